@@ -1,0 +1,32 @@
+// Test entry: a QApplication on the offscreen platform unless the caller chose one
+// (QT_QPA_PLATFORM=xcb under Xvfb still works), and a watchdog that rejects a modal
+// dialog left open so a test fails instead of hanging.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    ::testing::InitGoogleTest(&argc, argv);
+
+    QTimer watchdog;
+    int modalTicks = 0;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        modalTicks = modal ? modalTicks + 1 : 0;
+        if (modalTicks >= 20) {  // 10 s with the same modal open: nobody will answer it
+            std::fprintf(stderr, "watchdog: closing a modal left open: %s\n",
+                         qPrintable(modal->windowTitle()));
+            modal->close();
+            modalTicks = 0;
+            ADD_FAILURE() << "a modal dialog was left open";
+        }
+    });
+    watchdog.start(500);
+    return RUN_ALL_TESTS();
+}
