@@ -28,12 +28,12 @@ frmSplash::frmSplash(AppContext& ctx) : Window(ctx.windows, kName), ctx_(ctx) {
         move(screen->availableGeometry().center() - rect().center());
 
     //                                        name           left   top  width height
-    Frame1 = new QFrame(this);             // Frame1          120     0  7080  4050
+    Frame1 = new QFrame(this);  // Frame1          120     0  7080  4050
     Frame1->setObjectName("Frame1");
     Frame1->setFrameStyle(QFrame::Box | QFrame::Sunken);
     Frame1->setFont(designFont("Myriad Web Pro Condensed", 8.25));
     placeTwips(Frame1, 120, 0, 7080, 4050);
-    imgLogo = new ImageControl(Frame1);    // imgLogo         120  1200  3855  2745  stretched
+    imgLogo = new ImageControl(Frame1);  // imgLogo         120  1200  3855  2745  stretched
     imgLogo->setObjectName("imgLogo");
     imgLogo->setStretch(true);
     placeTwips(imgLogo, 120, 1200, 3855, 2745);
@@ -51,11 +51,12 @@ frmSplash::frmSplash(AppContext& ctx) : Window(ctx.windows, kName), ctx_(ctx) {
     lblCompany->setFont(designFont("Arial", 8.25));
     placeTwips(lblCompany, 4560, 3270, 2415, 255);
 
-    imgLogo->setPicture([] {
+    ErrorsIgnored ignored;  // a missing photograph leaves the image empty
+    ignored([&] {
         Picture photo = picture_loader::open(QStringLiteral(":/photos/splash-photo.jpg"));
         picture_loader::decode(photo, {});
-        return photo;
-    }());
+        imgLogo->setPicture(std::move(photo));
+    });
 
     // Only the frame's own area reacts to clicks; labels and the picture swallow theirs.
     for (QWidget* child : {static_cast<QWidget*>(lblProductName), static_cast<QWidget*>(imgLogo),

@@ -29,10 +29,10 @@ void ImageControl::paintEvent(QPaintEvent*) {
     if (scaled_.size() != device) {
         // Unstretched pictures show at their own size from the top-left corner.
         QSize target = stretch_ ? device : (QSizeF(picture_.size) * ratio).toSize();
-        scaled_ = picture_.pixels.size() == target
-                      ? picture_.pixels
-                      : picture_.pixels.scaled(target, Qt::IgnoreAspectRatio,
-                                               Qt::SmoothTransformation);
+        scaled_ =
+            picture_.pixels.size() == target
+                ? picture_.pixels
+                : picture_.pixels.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         scaled_.setDevicePixelRatio(ratio);
     }
     QPainter painter(this);

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "platform/file_chooser.h"
+#include "platform/resources.h"
 
 namespace quorvane {
 
@@ -59,6 +60,7 @@ public:
 }  // namespace
 
 std::unique_ptr<Platform> Platform::real(const QStringList& arguments) {
+    quorvaneInitResources();
     auto platform = std::make_unique<Platform>();
     platform->beeper = std::make_unique<QtBeeper>();
     platform->messageBoxes = std::make_unique<QtMessageBoxes>();

@@ -21,8 +21,7 @@ QSize fitImageSize(QSize boxOuter, QSize imageCurrent, bool imageStretch, QSize 
 
 void FitPicture(const QString& path, PictureBox& P, ImageControl& I, double BW, double BH) {
     Picture picture = picture_loader::open(path);
-    const QSize boxOuter =
-        picture.isEmpty() ? P.size() : PictureBox::outerSizeFor(picture.size);
+    const QSize boxOuter = picture.isEmpty() ? P.size() : PictureBox::outerSizeFor(picture.size);
     const QSize shown = fitImageSize(boxOuter, I.size(), I.Stretch(), picture.size, BW, BH);
     picture_loader::decode(picture, (QSizeF(shown) * I.devicePixelRatioF()).toSize());
 

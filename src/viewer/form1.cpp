@@ -28,10 +28,10 @@ Form1::Form1(AppContext& ctx)
     client = new QWidget(this);
 
     //                                          name        left   top  width height
-    Image1 = new ImageControl(client);          // Image1     600    720  5055  3495
+    Image1 = new ImageControl(client);  // Image1     600    720  5055  3495
     placeTwips(Image1, 600, 720, 5055, 3495);
     Image1->setObjectName("Image1");
-    Picture1 = new PictureBox(client);          // Picture1     0   2040   375   855  hidden
+    Picture1 = new PictureBox(client);  // Picture1     0   2040   375   855  hidden
     placeTwips(Picture1, 0, 2040, 375, 855);
     Picture1->setObjectName("Picture1");
     Picture1->hide();

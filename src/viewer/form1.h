@@ -29,8 +29,8 @@ public:
     void Command2_Click();  // "Andere Medien öffnen"
     void info_Click();      // "&Info"
 
-    QString Replace(const QString& Text, const QString& sOld, const QString& sNew,
-                    qint32 Start = 1, qint32 Count = 2147483647, qint32 Compare = 0);
+    QString Replace(const QString& Text, const QString& sOld, const QString& sNew, qint32 Start = 1,
+                    qint32 Count = 2147483647, qint32 Compare = 0);
 
     QMenuBar* menuBar;
     QAction* info;

@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 
+#include "platform/errors.h"
+#include "platform/resources.h"
+
 namespace quorvane::testing {
 
 void SteppingEvents::processEvents() {
@@ -17,6 +20,7 @@ ChooserResult ScriptedChooser::choose(const ChooserRequest& request) {
 }
 
 TestApp::TestApp(const QString& commandLine) : platform(std::make_unique<Platform>()) {
+    quorvaneInitResources();
     auto beeperOwned = std::make_unique<CountingBeeper>();
     auto boxesOwned = std::make_unique<RecordingMessageBoxes>();
     auto clockOwned = std::make_unique<FakeClock>();
@@ -42,8 +46,12 @@ TestApp::~TestApp() {
     // Unload what is still loaded, without running into the last-unload hook.
     ctx->windows.onLastUnload = nullptr;
     for (int guard = 0; guard < 20 && ctx->windows.loadedCount() > 0; ++guard)
-        for (const char* name : {"frmSplash", "Form1", "Form2", "Form3", "Form4", "frmAbout"})
-            ctx->windows.Unload(name);
+        for (const char* name : {"frmSplash", "Form1", "Form2", "Form3", "Form4", "frmAbout"}) {
+            try {
+                ctx->windows.Unload(name);
+            } catch (const VbError&) {
+            }
+        }
     flushDeletes();
 }
 

@@ -48,8 +48,8 @@ struct SteppingEvents : EventPump {
 struct ScriptedChooser : FileChooser {
     QList<ChooserResult> answers;
     QList<ChooserRequest> requests;
-    void choose(const QStringList& files) { answers.append({true, files}); }
-    void cancel() { answers.append({false, {}}); }
+    void choose(const QStringList& files) { answers.append(ChooserResult{true, files}); }
+    void cancel() { answers.append(ChooserResult{}); }
     ChooserResult choose(const ChooserRequest& request) override;
 };
 
