@@ -2,6 +2,7 @@
 #include "app/app_context.h"
 #include "app/frm_splash.h"
 #include "viewer/form1.h"
+#include "viewer/form3.h"
 
 namespace quorvane {
 
@@ -9,6 +10,7 @@ void registerWindows(AppContext& ctx) {
     auto& windows = ctx.windows;
     windows.add(frmSplash::kName, [&ctx] { return new frmSplash(ctx); });
     windows.add(Form1::kName, [&ctx] { return new Form1(ctx); });
+    windows.add(Form3::kName, [&ctx] { return new Form3(ctx); });
 }
 
 }  // namespace quorvane

@@ -94,7 +94,12 @@ void Form1::Command1_Click() {
         [&](const VbError&) { ctx_.platform.beep(); });
 }
 
-void Form1::Command3_Click() {}
+void Form1::Command3_Click() {
+    noErrorHandling([&] {
+        ctx_.windows.Hide(kName);
+        ctx_.windows.Show(QStringLiteral("Form3"));
+    });
+}
 
 void Form1::Command4_Click() {}
 
