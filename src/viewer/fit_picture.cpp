@@ -2,6 +2,7 @@
 
 #include "platform/picture_loader.h"
 #include "platform/twips.h"
+#include "viewer/picture_cache.h"
 
 namespace quorvane {
 
@@ -23,7 +24,7 @@ void FitPicture(const QString& path, PictureBox& P, ImageControl& I, double BW, 
     Picture picture = picture_loader::open(path);
     const QSize boxOuter = picture.isEmpty() ? P.size() : PictureBox::outerSizeFor(picture.size);
     const QSize shown = fitImageSize(boxOuter, I.size(), I.Stretch(), picture.size, BW, BH);
-    picture_loader::decode(picture, (QSizeF(shown) * I.devicePixelRatioF()).toSize());
+    picture_cache::decode(picture, (QSizeF(shown) * I.devicePixelRatioF()).toSize());
 
     P.setAutoSize(true);
     P.setPicture(picture);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QString>
+#include <cstdlib>
 
 namespace quorvane::testing {
 
@@ -25,6 +26,17 @@ inline QString writeFile(const QString& folder, const QString& name, const QByte
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
     return path;
+}
+
+// The colour at the middle of an image, and whether two colours are alike within JPEG's
+// rounding.
+inline QColor centreColour(const QImage& image) {
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+inline bool alike(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+               std::abs(a.blue() - b.blue()) <
+           24;
 }
 
 inline QByteArray readFile(const QString& path) {
