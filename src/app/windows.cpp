@@ -1,6 +1,7 @@
 // The program's windows by name.
 #include "app/app_context.h"
 #include "app/frm_splash.h"
+#include "slideshow/form4.h"
 #include "viewer/form1.h"
 #include "viewer/form3.h"
 
@@ -11,6 +12,7 @@ void registerWindows(AppContext& ctx) {
     windows.add(frmSplash::kName, [&ctx] { return new frmSplash(ctx); });
     windows.add(Form1::kName, [&ctx] { return new Form1(ctx); });
     windows.add(Form3::kName, [&ctx] { return new Form3(ctx); });
+    windows.add(Form4::kName, [&ctx] { return new Form4(ctx); });
 }
 
 }  // namespace quorvane

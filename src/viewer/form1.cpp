@@ -101,7 +101,9 @@ void Form1::Command3_Click() {
     });
 }
 
-void Form1::Command4_Click() {}
+void Form1::Command4_Click() {
+    noErrorHandling([&] { ctx_.windows.Show(QStringLiteral("Form4")); });
+}
 
 void Form1::Command2_Click() {}
 
