@@ -6,6 +6,7 @@
 
 #include "app/app_context.h"
 #include "app/module1.h"
+#include "platform/fonts.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("quorvane"));
     // The program ends when no window is loaded, not when the last one is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
+    quorvane::fonts::install();
 
     // Qt's own dialogs speak German whatever the user's locale.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
