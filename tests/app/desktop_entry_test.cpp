@@ -1,15 +1,21 @@
-// The desktop entry offers the program for exactly the picture types its loader reads.
+// The desktop entry offers the program for the picture types its loader reads, and the AppStream
+// description carries the program's own version.
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QImageReader>
 #include <QSet>
 #include <QTextStream>
+#include <QXmlStreamReader>
+
+#include "app/app_info.h"
 
 namespace {
 
+const QString kResources = QStringLiteral(QUORVANE_SOURCE_DIR "/resources/");
+
 QStringList desktopEntryMimeTypes() {
-    QFile file(QStringLiteral(QUORVANE_SOURCE_DIR "/resources/quorvane.desktop"));
+    QFile file(kResources + "quorvane.desktop");
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
     QTextStream in(&file);
     while (!in.atEnd()) {
@@ -28,6 +34,19 @@ TEST(DesktopEntry, OffersOnlyPictureTypesTheLoaderReads) {
     for (const QString& type : offered) EXPECT_TRUE(readable.contains(type)) << type.toStdString();
     for (const char* designed : {"image/jpeg", "image/bmp", "image/gif"})
         EXPECT_TRUE(offered.contains(designed)) << designed;
+}
+
+TEST(DesktopEntry, MetainfoReleaseIsTheProgramVersion) {
+    QFile file(kResources + "quorvane.metainfo.xml");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QString newest;
+    while (!xml.atEnd() && newest.isEmpty()) {  // releases are listed newest first
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"release")
+            newest = xml.attributes().value("version").toString();
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(("Version " + newest).toStdString(), quorvane::app_info::versionText().toStdString());
 }
 
 }  // namespace
