@@ -42,7 +42,7 @@ struct ChooserRequest {
     bool save = false;
     bool multiple = false;
     bool confirmOverwrite = false;
-    QStringList nameFilters;  // "description (mask mask)"; masks already case-insensitive
+    QStringList nameFilters;  // "description (mask mask)"
     QString selectedFilter;
     QString directory;
     QString fileName;  // the name offered
