@@ -1,16 +1,15 @@
 #include "about/sysinfo.h"
 
+#include "app/app_info.h"
 #include "platform/errors.h"
 
 namespace quorvane {
 
 namespace {
 
-const QString kAppTitle = QStringLiteral("Quorvane");  // replaced by the app info once merged
-
 void showSysInfoUnavailable(MessageBoxes& messageBoxes) {
     messageBoxes.show(QStringLiteral("System-Informationen sind augenblicklich nicht verfügbar."),
-                      MsgIcon::None, kAppTitle);
+                      MsgIcon::None, app_info::kTitle);
 }
 
 // Starts the whole path as the program file; a failure to start is "file not found".

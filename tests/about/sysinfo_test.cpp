@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "platform/errors.h"
+#include "support/fake_platform.h"
 
 namespace quorvane {
 namespace {
@@ -100,19 +101,6 @@ TEST(GetKeyValue, ValueOfZeroBytesRaisesAfterClosingTheKey) {
 
 // --- StartSysInfo ---
 
-class RecordingMessages : public MessageBoxes {
-public:
-    struct Shown {
-        QString text;
-        MsgIcon icon;
-        QString title;
-    };
-    void show(const QString& text, MsgIcon icon, const QString& title) override {
-        shown.push_back({text, icon, title});
-    }
-    std::vector<Shown> shown;
-};
-
 // Passes everything to a MemoryHive and records which keys were opened.
 class RecordingHive : public RegistryHive {
 public:
@@ -158,7 +146,7 @@ protected:
     bool source2Read() const { return registry.opened.contains(kSysInfoLocationKey); }
     void run() { StartSysInfo(registry, starter, messages); }
     void expectUnavailable() {
-        ASSERT_EQ(messages.shown.size(), 1u);
+        ASSERT_EQ(messages.shown.size(), 1);
         EXPECT_EQ(messages.shown[0].text,
                   "System-Informationen sind augenblicklich nicht verfügbar.");
         EXPECT_EQ(messages.shown[0].icon, MsgIcon::None);
@@ -168,7 +156,7 @@ protected:
     QTemporaryDir dir;
     RecordingHive registry;
     ProcessStarter starter;
-    RecordingMessages messages;
+    testing::RecordingMessageBoxes messages;
 };
 
 TEST_F(StartSysInfoTest, Source1NamingAProgramStartsItWithoutReadingSource2) {
@@ -178,7 +166,7 @@ TEST_F(StartSysInfoTest, Source1NamingAProgramStartsItWithoutReadingSource2) {
     setSource2(dir.filePath("Location"));
     run();
     EXPECT_TRUE(started(program));
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(messages.shown.isEmpty());
     EXPECT_FALSE(source2Read());
     EXPECT_FALSE(QFile::exists(other + ".started"));
 }
@@ -208,9 +196,9 @@ TEST_F(StartSysInfoTest, Source1OfAnotherTypeOrEmptyGivesTheMessage) {
         hive.hive.setValue(HKEY_LOCAL_MACHINE, kSysInfoKey, "PATH", c.type, c.bytes);
         hive.hive.setValue(HKEY_LOCAL_MACHINE, kSysInfoLocationKey, "MSINFO", REG_SZ,
                            dir.filePath("Location").toLocal8Bit());
-        RecordingMessages shown;
+        testing::RecordingMessageBoxes shown;
         StartSysInfo(hive, starter, shown);
-        EXPECT_EQ(shown.shown.size(), 1u) << c.what;
+        EXPECT_EQ(shown.shown.size(), 1) << c.what;
         EXPECT_FALSE(hive.opened.contains(kSysInfoLocationKey)) << c.what;
         EXPECT_EQ(hive.hive.openKeyCount(), 0) << c.what;
     }
@@ -222,7 +210,7 @@ TEST_F(StartSysInfoTest, Source2FolderWithTheProgramFileStartsIt) {
     setSource2(dir.filePath("Common Files"));
     run();
     EXPECT_TRUE(started(program));
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(messages.shown.isEmpty());
 }
 
 TEST_F(StartSysInfoTest, Source2FolderWithoutTheProgramFileGivesTheMessage) {
@@ -232,9 +220,9 @@ TEST_F(StartSysInfoTest, Source2FolderWithoutTheProgramFileGivesTheMessage) {
         RecordingHive hive;
         hive.hive.setValue(HKEY_LOCAL_MACHINE, kSysInfoLocationKey, "MSINFO", REG_SZ,
                            dir.filePath(folder).toLocal8Bit() + '\0');
-        RecordingMessages shown;
+        testing::RecordingMessageBoxes shown;
         StartSysInfo(hive, starter, shown);
-        EXPECT_EQ(shown.shown.size(), 1u) << folder;
+        EXPECT_EQ(shown.shown.size(), 1) << folder;
     }
 }
 
