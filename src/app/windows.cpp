@@ -1,4 +1,5 @@
 // The program's windows by name.
+#include "about/frm_about.h"
 #include "app/app_context.h"
 #include "app/frm_splash.h"
 #include "viewer/form1.h"
@@ -9,6 +10,7 @@ void registerWindows(AppContext& ctx) {
     auto& windows = ctx.windows;
     windows.add(frmSplash::kName, [&ctx] { return new frmSplash(ctx); });
     windows.add(Form1::kName, [&ctx] { return new Form1(ctx); });
+    windows.add(frmAbout::kName, [&ctx] { return new frmAbout(ctx); });
 }
 
 }  // namespace quorvane

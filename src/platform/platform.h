@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <memory>
 
+#include "platform/program_starter.h"
+#include "platform/registry_hive.h"
+
 namespace quorvane {
 
 class Beeper {
@@ -42,7 +45,7 @@ struct ChooserRequest {
     bool save = false;
     bool multiple = false;
     bool confirmOverwrite = false;
-    QStringList nameFilters;  // "description (mask mask)"; masks already case-insensitive
+    QStringList nameFilters;  // "description (mask mask)"
     QString selectedFilter;
     QString directory;
     QString fileName;  // the name offered
@@ -66,6 +69,8 @@ struct Platform {
     std::unique_ptr<Clock> clock;
     std::unique_ptr<EventPump> events;
     std::unique_ptr<FileChooser> fileChooser;
+    std::unique_ptr<RegistryHive> registry;
+    std::unique_ptr<ProgramStarter> programs;
     QString commandLine;  // the program's arguments joined by single blanks
 
     // A platform wired to the real adapters (QApplication must exist).

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 
+#include "about/frm_about.h"
 #include "app/app_info.h"
 #include "platform/errors.h"
 #include "platform/twips.h"
@@ -100,7 +101,9 @@ void Form1::Command4_Click() {}
 
 void Form1::Command2_Click() {}
 
-void Form1::info_Click() {}
+void Form1::info_Click() {
+    noErrorHandling([&] { ctx_.windows.Show(frmAbout::kName); });  // not modal, no owner
+}
 
 QString Form1::Replace(const QString& Text, const QString& sOld, const QString& sNew, qint32 Start,
                        qint32 Count, qint32 Compare) {

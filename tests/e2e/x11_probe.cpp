@@ -1,8 +1,8 @@
 // A small helper for the end-to-end runs under Xvfb:
 //   x11-probe grab FILE            saves a screenshot of the whole screen as PNG
 //   x11-probe rect FILE R G B      prints the bounding box "x y w h" of the pixels of that colour
+//   x11-probe make FILE W H R G B  writes a solid-colour picture (format from the extension)
 //   x11-probe crop IN OUT X Y W H  saves that part of the picture IN as OUT
-//   x11-probe solid FILE W H R G B writes a picture of one colour (format from the extension)
 //   x11-probe scene FILE W H SEED  writes a generated landscape: sky, sun, hills (for screenshots)
 #include <QGuiApplication>
 #include <QImage>
@@ -77,18 +77,17 @@ int main(int argc, char** argv) {
         std::printf("%d %d %d %d\n", left, top, right - left + 1, bottom - top + 1);
         return 0;
     }
+    if (argc >= 8 && QByteArray(argv[1]) == "make") {
+        QImage image(std::atoi(argv[3]), std::atoi(argv[4]), QImage::Format_RGB32);
+        image.fill(QColor(std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7])));
+        return image.save(QString::fromLocal8Bit(argv[2]), nullptr, 95) ? 0 : 1;
+    }
     if (argc >= 8 && command == "crop") {
         QImage image(QString::fromLocal8Bit(argv[2]));
         if (image.isNull()) return 1;
         const QRect part(std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
                          std::atoi(argv[7]));
         return image.copy(part & image.rect()).save(QString::fromLocal8Bit(argv[3])) ? 0 : 1;
-    }
-    if (argc >= 8 && command == "solid") {
-        QImage image(std::atoi(argv[3]), std::atoi(argv[4]), QImage::Format_RGB32);
-        if (image.isNull()) return 1;
-        image.fill(QColor(std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7])));
-        return image.save(QString::fromLocal8Bit(argv[2]), nullptr, 95) ? 0 : 1;
     }
     if (argc >= 6 && command == "scene") {
         const int width = std::atoi(argv[3]), height = std::atoi(argv[4]);
@@ -97,7 +96,7 @@ int main(int argc, char** argv) {
         return image.save(QString::fromLocal8Bit(argv[2]), nullptr, 92) ? 0 : 1;
     }
     std::fprintf(stderr,
-                 "usage: x11-probe grab FILE | rect FILE R G B | crop IN OUT X Y W H |\n"
-                 "       solid FILE W H R G B | scene FILE W H SEED\n");
+                 "usage: x11-probe grab FILE | rect FILE R G B | make FILE W H R G B |\n"
+                 "       crop IN OUT X Y W H | scene FILE W H SEED\n");
     return 64;
 }
