@@ -1,5 +1,5 @@
-// The desktop entry offers the program for the picture types its loader reads, and the AppStream
-// description carries the program's own version.
+// The desktop entry offers the program for the picture types its loader reads, the AppStream
+// description carries the program's own version, and the main window shows the program icon.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -9,6 +9,8 @@
 #include <QXmlStreamReader>
 
 #include "app/app_info.h"
+#include "support/fake_platform.h"
+#include "viewer/form1.h"
 
 namespace {
 
@@ -47,6 +49,13 @@ TEST(DesktopEntry, MetainfoReleaseIsTheProgramVersion) {
     }
     ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     EXPECT_EQ(("Version " + newest).toStdString(), quorvane::app_info::versionText().toStdString());
+}
+
+TEST(ProgramIcon, MainWindowShowsTheBundledThirtyTwoPixelIcon) {
+    quorvane::testing::TestApp app;
+    const QIcon icon = app.ctx->windows.get<quorvane::Form1>().windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(32, 32)});
 }
 
 }  // namespace
