@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <memory>
 
+#include "platform/media_control.h"
+#include "platform/short_path.h"
+
 namespace quorvane {
 
 class Beeper {
@@ -66,6 +69,8 @@ struct Platform {
     std::unique_ptr<Clock> clock;
     std::unique_ptr<EventPump> events;
     std::unique_ptr<FileChooser> fileChooser;
+    std::unique_ptr<MediaControl> media;
+    std::unique_ptr<ShortPathLookup> shortPath;
     QString commandLine;  // the program's arguments joined by single blanks
 
     // A platform wired to the real adapters (QApplication must exist).
