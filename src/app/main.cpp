@@ -1,1 +1,33 @@
-int main() { return 0; }
+// Program entry: German throughout, the real platform, the windows, then Main.
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include "app/app_context.h"
+#include "app/module1.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quorvane"));
+    QApplication::setApplicationVersion(QStringLiteral("1.1.0"));
+    QApplication::setDesktopFileName(QStringLiteral("quorvane"));
+    // The program ends when no window is loaded, not when the last one is hidden.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // Qt's own dialogs speak German whatever the user's locale.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QTranslator qtGerman;
+    if (qtGerman.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtGerman);
+
+    auto platform = quorvane::Platform::real(QApplication::arguments());
+    quorvane::AppContext ctx(*platform);
+    quorvane::registerWindows(ctx);
+    ctx.windows.onLastUnload = [] { QCoreApplication::quit(); };
+
+    quorvane::Main(ctx);
+    if (ctx.windows.loadedCount() == 0) return 0;
+    return app.exec();
+}

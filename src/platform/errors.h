@@ -81,3 +81,22 @@ void noErrorHandling(Body&& body) {
 }
 
 }  // namespace quorvane
+
+namespace quorvane {
+
+// Reports a failure that reached the event loop (a handler with no error handling failed).
+void reportUnhandled(const VbError& error);
+
+// Wraps an event handler for a Qt connection: no exception may cross Qt's event dispatch.
+template <class Handler>
+auto guarded(Handler handler) {
+    return [handler](auto&&...) {
+        try {
+            handler();
+        } catch (const VbError& error) {
+            reportUnhandled(error);
+        }
+    };
+}
+
+}  // namespace quorvane

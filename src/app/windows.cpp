@@ -1,0 +1,14 @@
+// The program's windows by name.
+#include "app/app_context.h"
+#include "app/frm_splash.h"
+#include "viewer/form1.h"
+
+namespace quorvane {
+
+void registerWindows(AppContext& ctx) {
+    auto& windows = ctx.windows;
+    windows.add(frmSplash::kName, [&ctx] { return new frmSplash(ctx); });
+    windows.add(Form1::kName, [&ctx] { return new Form1(ctx); });
+}
+
+}  // namespace quorvane

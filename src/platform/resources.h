@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the bundled pictures and icons (":/..."). Call once after QApplication exists.
+void quorvaneInitResources();

@@ -1,0 +1,77 @@
+#pragma once
+// The program's windows: single instances known by name, with one lifecycle.
+//   Load   - build the window and its controls from their design values, run Form_Load; not shown.
+//   Show   - Load if needed, make visible, bring to the front (never modal, no owner).
+//   Hide   - make invisible; the window stays loaded with all its state.
+//   Unload - run Form_Unload, then destroy the window; the next Load builds it afresh.
+// Touching a window through get<T>() loads it first, as touching a property of an unloaded window
+// does. When no window is loaded any more, onLastUnload runs (the program quits there).
+// Window-level variables that outlive an unload live in AppContext, not in the windows.
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace quorvane {
+
+class WindowRegistry;
+
+class Window : public QWidget {
+    Q_OBJECT
+public:
+    Window(WindowRegistry& windows, QString name);
+    const QString& name() const { return name_; }
+
+    virtual void Form_Load() {}
+    virtual void Form_Unload() {}
+
+    QString Caption() const { return windowTitle(); }
+    void setCaption(const QString& caption) { setWindowTitle(caption); }
+    QString Tag;
+
+protected:
+    // Closing from the close box unloads the window (its unload handler runs first).
+    void closeEvent(QCloseEvent* event) override;
+    WindowRegistry& windows_;
+
+private:
+    QString name_;
+};
+
+class WindowRegistry {
+public:
+    using Factory = std::function<Window*()>;
+
+    void add(const QString& name, Factory factory);
+
+    Window& Load(const QString& name);
+    void Show(const QString& name);
+    void Hide(const QString& name);
+    void Unload(const QString& name);
+
+    bool isLoaded(const QString& name) const;
+    Window* ifLoaded(const QString& name) const;
+    int loadedCount() const;
+
+    template <class T>
+    T& get() {
+        return static_cast<T&>(Load(T::kName));
+    }
+    template <class T>
+    T* ifLoaded() const {
+        return static_cast<T*>(ifLoaded(T::kName));
+    }
+
+    std::function<void()> onLastUnload;
+
+private:
+    QHash<QString, Factory> factories_;
+    QHash<QString, QPointer<Window>> loaded_;
+    QSet<QString> unloading_;
+};
+
+}  // namespace quorvane

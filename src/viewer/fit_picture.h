@@ -1,0 +1,23 @@
+#pragma once
+// The picture fit rule: a picture is measured in a hidden picture box and shown in an image
+// control fitted into a box of BW x BH twips, hanging from the control's top-left corner.
+
+#include <QSize>
+#include <QString>
+
+#include "platform/controls.h"
+
+namespace quorvane {
+
+// The image control's new size in logical pixels, from the picture box's outer size and the
+// control's current size and stretching, by the three-step height/width arithmetic. Each size
+// set on a control snaps to whole pixels, and the next step reads it back, as controls do.
+QSize fitImageSize(QSize boxOuter, QSize imageCurrent, bool imageStretch, QSize pictureSize,
+                   double BW, double BH);
+
+// Loads path, measures it with P and shows it in I. Throws VbError 53 or 481 on a file that
+// is missing or not a picture; then neither control has changed. Decodes once, at the size
+// shown in device pixels.
+void FitPicture(const QString& path, PictureBox& P, ImageControl& I, double BW, double BH);
+
+}  // namespace quorvane

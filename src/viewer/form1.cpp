@@ -1,0 +1,110 @@
+#include "viewer/form1.h"
+
+#include <QIcon>
+
+#include "app/app_info.h"
+#include "platform/errors.h"
+#include "platform/twips.h"
+#include "viewer/fit_picture.h"
+
+namespace quorvane {
+
+namespace {
+const QString kPictureFilter = QStringLiteral("Bilder *.JPG, *.BMP, *.GIF|*.jpg; *.bmp; *.gif");
+}
+
+Form1::Form1(AppContext& ctx)
+    : Window(ctx.windows, kName), CommonDialog1(*ctx.platform.fileChooser), ctx_(ctx) {
+    // Form1: caption "Quorvane"; sizable; minimise button, no maximise button; program icon.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setCaption(app_info::kTitle);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/quorvane.png")));
+
+    menuBar = new QMenuBar(this);
+    info = menuBar->addAction(QStringLiteral("&Info"));
+    connect(info, &QAction::triggered, this, guarded([this] { info_Click(); }));
+    const int menuHeight = menuBar->sizeHint().height();
+    client = new QWidget(this);
+
+    //                                          name        left   top  width height
+    Image1 = new ImageControl(client);  // Image1     600    720  5055  3495
+    placeTwips(Image1, 600, 720, 5055, 3495);
+    Image1->setObjectName("Image1");
+    Picture1 = new PictureBox(client);  // Picture1     0   2040   375   855  hidden
+    placeTwips(Picture1, 0, 2040, 375, 855);
+    Picture1->setObjectName("Picture1");
+    Picture1->hide();
+    Command1 = makeButton(client, "Command1", QStringLiteral("Öffnen"));
+    placeTwips(Command1, 120, 120, 975, 375);
+    Command3 = makeButton(client, "Command3", QStringLiteral("Vollbild"));
+    placeTwips(Command3, 1560, 120, 1095, 375);
+    Command4 = makeButton(client, "Command4", QStringLiteral("Dia-Show"));
+    placeTwips(Command4, 2880, 120, 975, 375);
+    Command2 = makeButton(client, "Command2", QStringLiteral("Andere Medien öffnen"));
+    placeTwips(Command2, 3960, 120, 1935, 375);
+    Image1->lower();  // buttons lie above images
+
+    setTabOrder(Picture1, Command1);
+    setTabOrder(Command1, Command2);
+    setTabOrder(Command2, Command3);
+    setTabOrder(Command3, Command4);
+
+    connect(Command1, &QPushButton::clicked, this, guarded([this] { Command1_Click(); }));
+    connect(Command3, &QPushButton::clicked, this, guarded([this] { Command3_Click(); }));
+    connect(Command4, &QPushButton::clicked, this, guarded([this] { Command4_Click(); }));
+    connect(Command2, &QPushButton::clicked, this, guarded([this] { Command2_Click(); }));
+
+    // Inner area 5985 x 4245 twips below the menu bar, opening at 4740, 2100.
+    const QRect inner = twipsRect(4740, 2100, 5985, 4245);
+    menuBar->setGeometry(0, 0, inner.width(), menuHeight);
+    client->setGeometry(0, menuHeight, inner.width(), inner.height());
+    resize(inner.width(), inner.height() + menuHeight);
+    move(inner.topLeft());
+}
+
+void Form1::Form_Load() {
+    QString path;
+    ErrorsIgnored ignored;  // errors ignored while the command line is taken
+    const QString& commandLine = ctx_.platform.commandLine;
+    if (ignored.test([&] { return !commandLine.isEmpty(); })) {
+        ignored([&] { path = Replace(commandLine, QStringLiteral("\""), QString()); });
+        ignored([&] { Tag = path; });
+        ignored([&] { setCaption(QStringLiteral("Quorvane - ") + path); });
+    }
+    errorsEndHandler([&] { FitPicture(path, *Picture1, *Image1, kBoxWidth, kBoxHeight); },
+                     [&](const VbError&) { ctx_.platform.beep(); });
+}
+
+void Form1::Form_Unload() {
+    ErrorsIgnored ignored;
+    ignored([&] { ctx_.windows.Unload(QStringLiteral("Form4")); });
+}
+
+void Form1::Command1_Click() {
+    errorsEndHandler(
+        [&] {  // errors end the handler with a beep
+            CommonDialog1.Filter = kPictureFilter;
+            CommonDialog1.ShowOpen();
+            const QString path = CommonDialog1.FileName;
+            Tag = path;
+            setCaption(QStringLiteral("Quorvane - ") + path);
+            FitPicture(path, *Picture1, *Image1, kBoxWidth, kBoxHeight);
+        },
+        [&](const VbError&) { ctx_.platform.beep(); });
+}
+
+void Form1::Command3_Click() {}
+
+void Form1::Command4_Click() {}
+
+void Form1::Command2_Click() {}
+
+void Form1::info_Click() {}
+
+QString Form1::Replace(const QString& Text, const QString& sOld, const QString& sNew, qint32 Start,
+                       qint32 Count, qint32 Compare) {
+    return quorvane::Replace(ctx_.replaceState, Text, sOld, sNew, Start, Count, Compare);
+}
+
+}  // namespace quorvane

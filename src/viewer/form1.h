@@ -1,0 +1,50 @@
+#pragma once
+// The main window: one picture fitted into a 5055 x 3495 twip box, the current picture path in
+// Tag, and the buttons that lead to the other windows.
+
+#include <QAction>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include "app/app_context.h"
+#include "dialogs/common_dialog.h"
+#include "platform/controls.h"
+
+namespace quorvane {
+
+class Form1 : public Window {
+    Q_OBJECT
+public:
+    static constexpr const char* kName = "Form1";
+    static constexpr double kBoxWidth = 5055;
+    static constexpr double kBoxHeight = 3495;
+
+    explicit Form1(AppContext& ctx);
+
+    void Form_Load() override;
+    void Form_Unload() override;
+    void Command1_Click();  // "Öffnen"
+    void Command3_Click();  // "Vollbild"
+    void Command4_Click();  // "Dia-Show"
+    void Command2_Click();  // "Andere Medien öffnen"
+    void info_Click();      // "&Info"
+
+    QString Replace(const QString& Text, const QString& sOld, const QString& sNew, qint32 Start = 1,
+                    qint32 Count = 2147483647, qint32 Compare = 0);
+
+    QMenuBar* menuBar;
+    QAction* info;
+    QWidget* client;  // the inner area below the menu bar; controls are placed in it
+    QPushButton* Command1;
+    QPushButton* Command3;
+    QPushButton* Command4;
+    QPushButton* Command2;
+    ImageControl* Image1;
+    PictureBox* Picture1;
+    CommonDialog CommonDialog1;
+
+private:
+    AppContext& ctx_;
+};
+
+}  // namespace quorvane
