@@ -1,6 +1,7 @@
 // The program's windows by name.
 #include "app/app_context.h"
 #include "app/frm_splash.h"
+#include "media/form2.h"
 #include "viewer/form1.h"
 
 namespace quorvane {
@@ -9,6 +10,7 @@ void registerWindows(AppContext& ctx) {
     auto& windows = ctx.windows;
     windows.add(frmSplash::kName, [&ctx] { return new frmSplash(ctx); });
     windows.add(Form1::kName, [&ctx] { return new Form1(ctx); });
+    windows.add(Form2::kName, [&ctx] { return new Form2(ctx); });
 }
 
 }  // namespace quorvane

@@ -102,7 +102,7 @@ struct GstMediaControl::Media {
     }
 };
 
-GstMediaControl::GstMediaControl() { gst_init_check(nullptr, nullptr, nullptr); }
+GstMediaControl::GstMediaControl() = default;
 
 GstMediaControl::~GstMediaControl() = default;
 
@@ -154,6 +154,9 @@ qint32 GstMediaControl::open(const QByteArray& element, const QByteArray& alias)
     if (find(alias)) return mcierr::kDuplicateAlias;
     if (!QFileInfo(QFile::decodeName(element)).isFile()) return mcierr::kFileNotFound;
 
+    // GStreamer starts with the first file opened, not with the program.
+    static const bool initialised = gst_init_check(nullptr, nullptr, nullptr);
+    if (!initialised) return mcierr::kCannotLoadDriver;
     GstElement* playbin = makeElement("playbin");
     if (!playbin) return mcierr::kCannotLoadDriver;
     auto media = std::make_unique<Media>(playbin);

@@ -5,30 +5,17 @@
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <deque>
 
 #include "platform/errors.h"
 #include "platform/media_command.h"
+#include "support/fake_platform.h"
 #include "support/generated_media.h"
 
 namespace quorvane {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-// Records every command; answers with the queued statuses, then 0.
-class RecordingMediaControl : public MediaControl {
-public:
-    qint32 sendString(const QByteArray& command) override {
-        commands.push_back(command);
-        if (statuses.empty()) return 0;
-        const qint32 status = statuses.front();
-        statuses.pop_front();
-        return status;
-    }
-    QByteArrayList commands;
-    std::deque<qint32> statuses;
-};
+using testing::RecordingMediaControl;
 
 // Writes a scripted answer into the buffer and records what it was handed.
 class ScriptedShortPath : public ShortPathLookup {
@@ -84,7 +71,7 @@ TEST_F(Module2Test, PlayMediaStopsAtTheFirstRefusal) {
     struct Case {
         const char* what;
         quint32 lookupResult;
-        std::deque<qint32> statuses;
+        QList<qint32> statuses;
         bool result;
         int commandsSent;
     };
