@@ -1,6 +1,7 @@
 // A small helper for the end-to-end runs under Xvfb:
 //   x11-probe grab FILE            saves a screenshot of the whole screen as PNG
 //   x11-probe rect FILE R G B      prints the bounding box "x y w h" of the pixels of that colour
+//   x11-probe make FILE W H R G B  writes a solid-colour picture (format from the extension)
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -31,6 +32,11 @@ int main(int argc, char** argv) {
         std::printf("%d %d %d %d\n", left, top, right - left + 1, bottom - top + 1);
         return 0;
     }
-    std::fprintf(stderr, "usage: x11-probe grab FILE | rect FILE R G B\n");
+    if (argc >= 8 && QByteArray(argv[1]) == "make") {
+        QImage image(std::atoi(argv[3]), std::atoi(argv[4]), QImage::Format_RGB32);
+        image.fill(QColor(std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7])));
+        return image.save(QString::fromLocal8Bit(argv[2]), nullptr, 95) ? 0 : 1;
+    }
+    std::fprintf(stderr, "usage: x11-probe grab FILE | rect FILE R G B | make FILE W H R G B\n");
     return 64;
 }
