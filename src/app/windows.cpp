@@ -1,4 +1,5 @@
 // The program's windows by name.
+#include "about/frm_about.h"
 #include "app/app_context.h"
 #include "app/frm_splash.h"
 #include "media/form2.h"
@@ -11,6 +12,7 @@ void registerWindows(AppContext& ctx) {
     windows.add(frmSplash::kName, [&ctx] { return new frmSplash(ctx); });
     windows.add(Form1::kName, [&ctx] { return new Form1(ctx); });
     windows.add(Form2::kName, [&ctx] { return new Form2(ctx); });
+    windows.add(frmAbout::kName, [&ctx] { return new frmAbout(ctx); });
 }
 
 }  // namespace quorvane

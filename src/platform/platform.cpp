@@ -69,6 +69,8 @@ std::unique_ptr<Platform> Platform::real(const QStringList& arguments) {
     platform->fileChooser = std::make_unique<QtFileChooser>();
     platform->media = makeGstMediaControl();
     platform->shortPath = makeShortPathLookup();
+    platform->registry = machineHive();
+    platform->programs = std::make_unique<ProcessStarter>();
     platform->commandLine = joinCommandLine(arguments);
     return platform;
 }

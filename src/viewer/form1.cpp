@@ -2,6 +2,7 @@
 
 #include <QIcon>
 
+#include "about/frm_about.h"
 #include "app/app_info.h"
 #include "media/form2.h"
 #include "platform/errors.h"
@@ -113,7 +114,9 @@ void Form1::Command2_Click() {
         });
 }
 
-void Form1::info_Click() {}
+void Form1::info_Click() {
+    noErrorHandling([&] { ctx_.windows.Show(frmAbout::kName); });  // not modal, no owner
+}
 
 QString Form1::Replace(const QString& Text, const QString& sOld, const QString& sNew, qint32 Start,
                        qint32 Count, qint32 Compare) {

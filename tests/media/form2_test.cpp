@@ -56,7 +56,7 @@ protected:
 };
 
 TEST_F(Form2Test, AndereMedienOeffnenShowsThePlayerWithTheChosenFileAndPlaysNothing) {
-    app_.chooser->choose({song_});
+    app_.chooser->answer({song_});
     click(form1().Command2);
 
     ASSERT_TRUE(windows().isLoaded(Form2::kName));
@@ -73,7 +73,7 @@ TEST_F(Form2Test, CancellingAndereMedienOeffnenShowsThePreviousFileNameAndLeaves
     EXPECT_TRUE(form2().isVisible());
     EXPECT_EQ(form2().Label1->text(), QString());
 
-    app_.chooser->choose({song_});
+    app_.chooser->answer({song_});
     click(form1().Command2);
     click(form2().Command1);  // "Start"
     const QByteArrayList playing = app_.media->commands;
@@ -84,13 +84,13 @@ TEST_F(Form2Test, CancellingAndereMedienOeffnenShowsThePreviousFileNameAndLeaves
 }
 
 TEST_F(Form2Test, StartPlaysTheDialogsCurrentFileNameStopStopsAndCloses) {
-    app_.chooser->choose({song_});
+    app_.chooser->answer({song_});
     click(form1().Command2);
     click(form2().Command1);
     EXPECT_EQ(app_.media->commands, QByteArrayList({openCommand(song_), "play MyAlias from 0"}));
 
     // The main window's picture dialog writes the same FileName: "Start" now plays that.
-    app_.chooser->choose({film_});
+    app_.chooser->answer({film_});
     click(form1().Command1);
     app_.media->commands.clear();
     click(form2().Command2);  // "Stop"
@@ -104,7 +104,7 @@ TEST_F(Form2Test, StartWithoutAFileNameDoesNothingAndShowsNothing) {
     click(form2().Command1);
 
     // After the main window was closed, "Start" reaches a fresh hidden one.
-    app_.chooser->choose({song_});
+    app_.chooser->answer({song_});
     click(form1().Command2);
     windows().Unload(Form1::kName);
     click(form2().Command1);
@@ -117,12 +117,12 @@ TEST_F(Form2Test, StartWithoutAFileNameDoesNothingAndShowsNothing) {
 }
 
 TEST_F(Form2Test, NeueOeffnenStopsThenPlaysTheNewFileAndCancelStartsTheSameOver) {
-    app_.chooser->choose({song_});
+    app_.chooser->answer({song_});
     click(form1().Command2);
     click(form2().Command1);
     app_.media->commands.clear();
 
-    app_.chooser->choose({film_});
+    app_.chooser->answer({film_});
     click(form2().Command3);
     EXPECT_EQ(form2().Label1->text(), film_);
     EXPECT_EQ(app_.media->commands, commandsFor(film_));
@@ -158,14 +158,14 @@ TEST_F(Form2Test, EachHandlerReportsFailuresAsItsPatternSays) {
     const QString tooLongForTheLookup = fileWithPathLength(256);
 
     // "Start": silently.
-    app_.chooser->choose({tooLongForTheLookup});
+    app_.chooser->answer({tooLongForTheLookup});
     click(form1().Command2);
     click(form2().Command1);
     EXPECT_TRUE(app_.boxes->shown.isEmpty());
     EXPECT_EQ(app_.beeper->count, 0);
 
     // "Neue öffnen": a message; the steps before the failure stay done.
-    app_.chooser->choose({tooLongForTheLookup});
+    app_.chooser->answer({tooLongForTheLookup});
     click(form2().Command3);
     ASSERT_EQ(app_.boxes->shown.size(), 1);
     EXPECT_EQ(app_.boxes->shown[0].text, QStringLiteral("Wiedergabe nicht möglich"));
@@ -177,7 +177,7 @@ TEST_F(Form2Test, EachHandlerReportsFailuresAsItsPatternSays) {
     // "Andere Medien öffnen": a choice longer than the dialog's buffer; the player stays as it
     // was.
     windows().Unload(Form2::kName);
-    app_.chooser->choose({dir_.filePath(QString(300, QChar('x')))});
+    app_.chooser->answer({dir_.filePath(QString(300, QChar('x')))});
     click(form1().Command2);
     ASSERT_EQ(app_.boxes->shown.size(), 2);
     EXPECT_EQ(app_.boxes->shown[1].text, QStringLiteral("Öffnen nicht möglich"));

@@ -8,6 +8,7 @@
 
 #include "app/app_context.h"
 #include "platform/platform.h"
+#include "support/qt_printers.h"
 
 namespace quorvane::testing {
 
@@ -48,7 +49,7 @@ struct SteppingEvents : EventPump {
 struct ScriptedChooser : FileChooser {
     QList<ChooserResult> answers;
     QList<ChooserRequest> requests;
-    void choose(const QStringList& files) { answers.append(ChooserResult{true, files}); }
+    void answer(const QStringList& files) { answers.append(ChooserResult{true, files}); }
     void cancel() { answers.append(ChooserResult{}); }
     ChooserResult choose(const ChooserRequest& request) override;
 };
