@@ -10,7 +10,8 @@ run_under_xvfb
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 mkdir -p "$work/Meine Musik"
-song="$work/Meine Musik/Ton für dich.wav"
+# ASCII only: xdotool types other characters by remapping a key, which can race under load.
+song="$work/Meine Musik/Ton eins.wav"
 # 10 s of an 8 kHz mono sine: 16000 bytes a second.
 gst-launch-1.0 -q audiotestsrc num-buffers=100 samplesperbuffer=800 \
   ! audio/x-raw,rate=8000,channels=1 ! wavenc ! filesink location="$song"
