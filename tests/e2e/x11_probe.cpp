@@ -4,6 +4,10 @@
 //   x11-probe make FILE W H R G B  writes a solid-colour picture (format from the extension)
 //   x11-probe crop IN OUT X Y W H  saves that part of the picture IN as OUT
 //   x11-probe scene FILE W H SEED  writes a generated landscape: sky, sun, hills (for screenshots)
+//   x11-probe close WINDOW         asks a window to close as its close box does (WM_DELETE_WINDOW);
+//                                  Xvfb has no window manager to do it
+#include <xcb/xcb.h>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -15,8 +19,36 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    std::free(reply);
+    return atom;
+}
+
+int closeWindow(const char* window) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) return 1;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(std::strtoul(window, nullptr, 0));
+    event.type = internAtom(connection, "WM_PROTOCOLS");
+    event.data.data32[0] = internAtom(connection, "WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&event));
+    // A round trip, so the server has handled the event before the connection goes.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    const int failed = xcb_connection_has_error(connection);
+    xcb_disconnect(connection);
+    return failed ? 1 : 0;
+}
 
 QImage scene(int width, int height, quint32 seed) {
     QRandomGenerator random(seed);
@@ -95,8 +127,9 @@ int main(int argc, char** argv) {
         const QImage image = scene(width, height, quint32(std::strtoul(argv[5], nullptr, 10)));
         return image.save(QString::fromLocal8Bit(argv[2]), nullptr, 92) ? 0 : 1;
     }
+    if (argc >= 3 && command == "close") return closeWindow(argv[2]);
     std::fprintf(stderr,
                  "usage: x11-probe grab FILE | rect FILE R G B | make FILE W H R G B |\n"
-                 "       crop IN OUT X Y W H | scene FILE W H SEED\n");
+                 "       crop IN OUT X Y W H | scene FILE W H SEED | close WINDOW\n");
     return 64;
 }
