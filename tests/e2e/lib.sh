@@ -35,6 +35,9 @@ windows_titled() { quorvane_windows | awk -F '\t' -v t="$1" '$2 == t {print $1}'
 # Ids of visible windows whose size is exactly $1 (WxH).
 windows_sized() { quorvane_windows | awk -F '\t' -v g="$1" '$3 == g {print $1}'; }
 
+# The main window: 5985 twips (399 px) wide, its height depends on the menu bar's font.
+main_windows() { quorvane_windows | awk -F '\t' '$2 ~ /^Quorvane/ && $3 ~ /^399x/ {print $1}'; }
+
 # Waits up to $3 seconds (default 10) for a window found by `$1 "$2"`; prints its id.
 wait_for() {
   local deadline id

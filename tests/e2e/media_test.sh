@@ -30,7 +30,7 @@ song_position() {
 cd "$work"
 "$QUORVANE" &
 pid=$!
-main=$(wait_for windows_sized 399x302 10) || fail "no main window"
+main=$(wait_for main_windows "" 10) || fail "no main window"
 
 # "Andere Medien öffnen": 3960, 120 twips in the window below the menu bar.
 xdotool mousemove --window "$main" 328 44 click 1
@@ -65,7 +65,7 @@ while [ -n "$(windows_titled "Medien Player")" ] || [ -n "$(song_position)" ]; d
   (( $(now_ms) < deadline )) || fail "the player did not close, or the song stayed open"
   sleep 0.05
 done
-[ -n "$(windows_sized 399x302)" ] || fail "main window not shown after the player closed"
+[ -n "$(main_windows)" ] || fail "main window not shown after the player closed"
 kill -0 "$pid" || fail "program ended with the player"
 kill "$pid"; wait "$pid" 2>/dev/null || true
 echo "1 passed, 0 failed"
