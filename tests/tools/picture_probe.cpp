@@ -4,11 +4,11 @@
 // process so that a crash or hang on one file fails a test rather than the test program.
 //
 // For each file it prints "start<TAB>path" before loading, then one result line:
-//   path<TAB>load<TAB>WxH (picture size)<TAB>WxH (decoded pixels)<TAB>peak RSS in KiB
-//   path<TAB>fail<TAB>error number<TAB>-<TAB>peak RSS in KiB
-#include <sys/resource.h>
+//   path<TAB>load<TAB>WxH (picture size)<TAB>WxH (decoded pixels)<TAB>peak resident memory in KiB
+//   path<TAB>fail<TAB>error number<TAB>-<TAB>peak resident memory in KiB
 
 #include <QCoreApplication>
+#include <QFile>
 #include <cstdio>
 
 #include "platform/controls.h"
@@ -18,10 +18,14 @@
 
 namespace {
 
+// The peak resident memory of this process image. Not getrusage(): after fork and exec its
+// ru_maxrss starts from the parent's peak.
 long peakRssKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
 }
 
 QByteArray text(QSize size) {
