@@ -5,6 +5,7 @@
 // picture kept in memory while it decodes, whatever size it is decoded at.
 
 #include <QIODevice>
+#include <QList>
 #include <optional>
 
 namespace quorvane {
