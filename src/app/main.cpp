@@ -1,11 +1,11 @@
 // Program entry: German throughout, the real platform, the windows, then Main.
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTranslator>
 
 #include "app/app_context.h"
 #include "app/module1.h"
+#include "platform/fonts.h"
+#include "platform/german.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -14,13 +14,10 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("quorvane"));
     // The program ends when no window is loaded, not when the last one is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
+    quorvane::fonts::install();
 
-    // Qt's own dialogs speak German whatever the user's locale.
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QTranslator qtGerman;
-    if (qtGerman.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtGerman);
+    quorvane::installGermanTranslations(qtGerman);
 
     auto platform = quorvane::Platform::real(QApplication::arguments());
     quorvane::AppContext ctx(*platform);

@@ -7,29 +7,13 @@
 
 namespace quorvane {
 
-namespace {
-
-// "*.jpg" becomes "*.[jJ][pP][gG]": a camera's DSC0001.JPG shows under *.jpg.
-QString caseInsensitiveMask(const QString& mask) {
-    QString out;
-    for (QChar c : mask) {
-        if (c.isLetter() && c.toLower() != c.toUpper())
-            out += QStringLiteral("[%1%2]").arg(c.toLower(), c.toUpper());
-        else
-            out += c;
-    }
-    return out;
-}
-
-}  // namespace
-
 QStringList CommonDialog::nameFilters(const QString& filter) {
     QStringList filters;
     const QStringList parts = filter.split('|');
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QStringList masks;
         for (const QString& mask : parts[i + 1].split(';', Qt::SkipEmptyParts))
-            if (!mask.trimmed().isEmpty()) masks << caseInsensitiveMask(mask.trimmed());
+            if (!mask.trimmed().isEmpty()) masks << mask.trimmed();
         filters << QStringLiteral("%1 (%2)").arg(parts[i], masks.join(' '));
     }
     return filters;

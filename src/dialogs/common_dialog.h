@@ -30,7 +30,8 @@ public:
     void ShowOpen() { show(false); }
     void ShowSave() { show(true); }
 
-    // "desc|mask;mask|desc|mask" as the chooser's name filters, masks matching any case.
+    // "desc|mask;mask|desc|mask" as the chooser's name filters "desc (mask mask)". The chooser
+    // matches masks in any case: a camera's DSC0001.JPG shows under *.jpg.
     static QStringList nameFilters(const QString& filter);
     // The result text for the chosen files: a plain path, or the folder and the names
     // separated by NUL characters for several files.

@@ -7,7 +7,7 @@ namespace quorvane {
 ChooserResult QtFileChooser::choose(const ChooserRequest& request) {
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    // Filters carry their masks in a case-insensitive form; the description says enough.
+    // The descriptions already name their masks. Qt matches masks in any case.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     if (!request.confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (request.save) {

@@ -7,6 +7,11 @@
 #include <QStringList>
 #include <memory>
 
+#include "platform/media_control.h"
+#include "platform/program_starter.h"
+#include "platform/registry_hive.h"
+#include "platform/short_path.h"
+
 namespace quorvane {
 
 class Beeper {
@@ -42,7 +47,7 @@ struct ChooserRequest {
     bool save = false;
     bool multiple = false;
     bool confirmOverwrite = false;
-    QStringList nameFilters;  // "description (mask mask)"; masks already case-insensitive
+    QStringList nameFilters;  // "description (mask mask)"
     QString selectedFilter;
     QString directory;
     QString fileName;  // the name offered
@@ -66,6 +71,10 @@ struct Platform {
     std::unique_ptr<Clock> clock;
     std::unique_ptr<EventPump> events;
     std::unique_ptr<FileChooser> fileChooser;
+    std::unique_ptr<MediaControl> media;
+    std::unique_ptr<ShortPathLookup> shortPath;
+    std::unique_ptr<RegistryHive> registry;
+    std::unique_ptr<ProgramStarter> programs;
     QString commandLine;  // the program's arguments joined by single blanks
 
     // A platform wired to the real adapters (QApplication must exist).

@@ -235,11 +235,14 @@ void Form4::Command5_Click() {
 }
 
 void Form4::prefetchNextPicture() {
-    // Only while steps come: the entry at SlideIndex is what the next step shows.
-    if (!Timer1->Enabled() || Timer1->Interval() <= 0) return;
+    // Only while steps come: the entry at SlideIndex is what the next step shows, in a full view
+    // built afresh and not yet shown (whose device pixel ratio is the application's).
+    if (!Timer1->Enabled() || Timer1->Interval() <= 0 || ctx_.SlideIndex < 0) return;
     const qreal ratio = qApp->devicePixelRatio();
-    picture_cache::prefetch(List1->List(ctx_.SlideIndex),
-                            [ratio](QSize size) { return Form3::shownSizeFor(size, ratio); });
+    picture_cache::prefetch(
+        List1->List(ctx_.SlideIndex),
+        [ratio](QSize size) { return Form3::shownSizeFor(size, ratio); },
+        Form3::visibleLimitFor(ratio));
 }
 
 }  // namespace quorvane

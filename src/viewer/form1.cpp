@@ -2,7 +2,9 @@
 
 #include <QIcon>
 
+#include "about/frm_about.h"
 #include "app/app_info.h"
+#include "media/form2.h"
 #include "platform/errors.h"
 #include "platform/twips.h"
 #include "viewer/fit_picture.h"
@@ -105,9 +107,23 @@ void Form1::Command4_Click() {
     noErrorHandling([&] { ctx_.windows.Show(QStringLiteral("Form4")); });
 }
 
-void Form1::Command2_Click() {}
+void Form1::Command2_Click() {
+    errorsEndHandler(
+        [&] {  // errors end the handler with a message box
+            CommonDialog1.Filter = Form2::kMediaFilter;
+            CommonDialog1.ShowOpen();
+            ctx_.windows.Show(Form2::kName);
+            ctx_.windows.get<Form2>().Label1->setText(CommonDialog1.FileName);
+        },
+        [&](const VbError&) {
+            ctx_.platform.message(QStringLiteral("Öffnen nicht möglich"), MsgIcon::Exclamation,
+                                  QStringLiteral("Fehler"));
+        });
+}
 
-void Form1::info_Click() {}
+void Form1::info_Click() {
+    noErrorHandling([&] { ctx_.windows.Show(frmAbout::kName); });  // not modal, no owner
+}
 
 QString Form1::Replace(const QString& Text, const QString& sOld, const QString& sNew, qint32 Start,
                        qint32 Count, qint32 Compare) {

@@ -1,6 +1,8 @@
 #include "viewer/form3.h"
 
+#include <QGuiApplication>
 #include <QIcon>
+#include <QScreen>
 
 #include "platform/errors.h"
 #include "platform/twips.h"
@@ -49,6 +51,13 @@ QSize Form3::shownSizeFor(QSize pictureSize, qreal devicePixelRatio) {
     const QSize shown = fitImageSize(PictureBox::outerSizeFor(pictureSize), image, false,
                                      pictureSize, kBoxWidth, kBoxHeight);
     return (QSizeF(shown) * devicePixelRatio).toSize();
+}
+
+QSize Form3::visibleLimitFor(qreal devicePixelRatio) {
+    QSize largest;
+    for (const QScreen* screen : QGuiApplication::screens())
+        largest = largest.expandedTo(screen->geometry().size());
+    return (QSizeF(largest) * devicePixelRatio).toSize();
 }
 
 }  // namespace quorvane

@@ -20,9 +20,11 @@ public:
     void Form_Load() override;
     void Form_Unload() override;
 
-    // The device pixels a picture of pictureSize is decoded for when a freshly built full view
-    // shows it: what FitPicture computes there, for prefetching the slideshow's next picture.
+    // What FitPicture asks the loader for when a freshly built full view shows a picture of
+    // pictureSize, for prefetching the slideshow's next picture: the device pixels it is shown
+    // at, and the most of it a screen can show (as ImageControl::visibleLimit gives it).
     static QSize shownSizeFor(QSize pictureSize, qreal devicePixelRatio);
+    static QSize visibleLimitFor(qreal devicePixelRatio);
 
     ImageControl* Image1;
     PictureBox* Picture1;

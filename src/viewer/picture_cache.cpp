@@ -28,7 +28,7 @@ struct FileStamp {
 
 struct Prefetched {
     FileStamp stamp;  // invalid when the file changed during the decode or did not decode
-    QSize shown;
+    QSize shown, visible;
     Picture picture;
 };
 
@@ -44,13 +44,15 @@ quint64 generations = 0;
 int hitCount = 0;
 bool enabled = true;
 
-Prefetched decodeInBackground(const QString& path, const std::function<QSize(QSize)>& shownFor) {
+Prefetched decodeInBackground(const QString& path, const std::function<QSize(QSize)>& shownFor,
+                              QSize visible) {
     Prefetched out;
+    out.visible = visible;
     const FileStamp before = FileStamp::of(path);
     try {
         out.picture = picture_loader::open(path);
         out.shown = shownFor(out.picture.size);
-        picture_loader::decode(out.picture, out.shown);
+        picture_loader::decode(out.picture, out.shown, visible);
     } catch (const VbError&) {
         return {};  // the step decodes it again and fails there, as it would without prefetch
     }
@@ -60,18 +62,18 @@ Prefetched decodeInBackground(const QString& path, const std::function<QSize(QSi
 
 }  // namespace
 
-void prefetch(const QString& path, std::function<QSize(QSize)> shownFor) {
+void prefetch(const QString& path, std::function<QSize(QSize)> shownFor, QSize visible) {
     std::lock_guard lock(mutex);
     slot = {};
     if (!enabled || path.isEmpty()) return;
     auto promise = std::make_shared<std::promise<Prefetched>>();
     slot = {path, promise->get_future().share(), ++generations};
-    QThreadPool::globalInstance()->start([promise, path, shownFor = std::move(shownFor)] {
-        promise->set_value(decodeInBackground(path, shownFor));
+    QThreadPool::globalInstance()->start([promise, path, shownFor = std::move(shownFor), visible] {
+        promise->set_value(decodeInBackground(path, shownFor, visible));
     });
 }
 
-void decode(Picture& picture, QSize shown) {
+void decode(Picture& picture, QSize shown, QSize visible) {
     Slot candidate;
     {
         std::lock_guard lock(mutex);
@@ -79,16 +81,17 @@ void decode(Picture& picture, QSize shown) {
     }
     if (candidate.result.valid()) {
         const Prefetched& ready = candidate.result.get();  // waits for a decode under way
-        if (ready.stamp.isValid() && ready.shown == shown && ready.picture.size == picture.size &&
-            ready.stamp == FileStamp::of(picture.path)) {
+        if (ready.stamp.isValid() && ready.shown == shown && ready.visible == visible &&
+            ready.picture.size == picture.size && ready.stamp == FileStamp::of(picture.path)) {
             picture.pixels = ready.picture.pixels;
+            picture.region = ready.picture.region;
             std::lock_guard lock(mutex);
             if (slot.generation == candidate.generation) slot = {};  // used once
             ++hitCount;
             return;
         }
     }
-    picture_loader::decode(picture, shown);
+    picture_loader::decode(picture, shown, visible);
 }
 
 int hits() {

@@ -12,9 +12,12 @@
 namespace quorvane {
 namespace {
 
-using testing::readFile;
 using testing::SlideshowTest;
-using testing::writeFile;
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 TEST(ListFileCodec, WritesEveryEntryFollowedByCrLf) {
     EXPECT_EQ(list_file::encode({}), QByteArray());
@@ -73,42 +76,42 @@ using ListFiles = SlideshowTest;
 TEST_F(ListFiles, SaveThenLoadIntoTheEmptiedListGivesTheSameEntries) {
     const QStringList list = {dir.path() + "/a.jpg", "", "/home/jörg/Straße.jpg", "C:\\b.jpg"};
     setEntries(list);
-    const QString file = dir.path() + "/liste.dia";
-    app.chooser->choose({file});
+    const QString dia = dir.path() + "/liste.dia";
+    app.chooser->answer({dia});
     form4().Command4_Click();
-    EXPECT_EQ(readFile(file), list_file::encode(list));
+    EXPECT_EQ(readFile(dia), list_file::encode(list));
 
     form4().Command6_Click();
-    app.chooser->choose({file});
+    app.chooser->answer({dia});
     form4().Command5_Click();
     EXPECT_EQ(entries(), list);
 }
 
 TEST_F(ListFiles, SavingAnEmptyListLeavesAnEmptyFile) {
-    const QString file = writeFile(dir.path(), "alt.dia", "alt\r\n");
-    app.chooser->choose({file});
+    const QString dia = file("alt.dia", "alt\r\n");
+    app.chooser->answer({dia});
     form4().Command4_Click();
-    EXPECT_TRUE(QFileInfo::exists(file));
-    EXPECT_EQ(QFileInfo(file).size(), 0);
+    EXPECT_TRUE(QFileInfo::exists(dia));
+    EXPECT_EQ(QFileInfo(dia).size(), 0);
 }
 
 TEST_F(ListFiles, LoadingAppendsSoLoadingTwiceDoublesTheList) {
-    const QString file = writeFile(dir.path(), "liste.dia", "x.jpg\r\ny.jpg");
+    const QString dia = file("liste.dia", "x.jpg\r\ny.jpg");
     setEntries({"gewählt.jpg"});
-    app.chooser->choose({file});
+    app.chooser->answer({dia});
     form4().Command5_Click();
-    app.chooser->choose({file});
+    app.chooser->answer({dia});
     form4().Command5_Click();
     EXPECT_EQ(entries(), (QStringList{"gewählt.jpg", "x.jpg", "y.jpg", "x.jpg", "y.jpg"}));
 }
 
 TEST_F(ListFiles, DialogsGetTheirSettingsAndKeepTheOthers) {
-    app.chooser->choose({picture("a.jpg"), picture("b.jpg")});
+    app.chooser->answer({picture("a.jpg"), picture("b.jpg")});
     form4().Command1_Click();  // picture selection: multiple selection on
     CommonDialog& dialog = form4().CommonDialog1;
 
-    const QString file = dir.path() + "/liste";  // typed without extension
-    app.chooser->choose({file});
+    const QString dia = dir.path() + "/liste";  // typed without extension
+    app.chooser->answer({dia});
     form4().Command4_Click();
     const ChooserRequest save = app.chooser->requests.last();
     EXPECT_TRUE(save.save);
@@ -117,7 +120,7 @@ TEST_F(ListFiles, DialogsGetTheirSettingsAndKeepTheOthers) {
     EXPECT_FALSE(save.confirmOverwrite);
     EXPECT_EQ(dialog.Filter, "Diashow-Listen (*.dia)|*.dia");
     EXPECT_EQ(dialog.Flags, 0x80200);
-    EXPECT_TRUE(QFileInfo::exists(file + ".dia"));
+    EXPECT_TRUE(QFileInfo::exists(dia + ".dia"));
 
     app.chooser->cancel();
     form4().Command5_Click();
@@ -142,13 +145,13 @@ TEST_F(ListFiles, CancelTouchesNeitherFileNorList) {
 }
 
 TEST_F(ListFiles, ASeveralFilesResultOrAMissingFileAddsNothingSilently) {
-    const QString x = writeFile(dir.path(), "x.dia", "x.jpg\r\n");
-    const QString y = writeFile(dir.path(), "y.dia", "y.jpg\r\n");
+    const QString x = file("x.dia", "x.jpg\r\n");
+    const QString y = file("y.dia", "y.jpg\r\n");
     setEntries({"a.jpg"});
     form4().CommonDialog1.Flags = 0x80200;
-    app.chooser->choose(QStringList{x, y});
+    app.chooser->answer(QStringList{x, y});
     form4().Command5_Click();
-    app.chooser->choose({dir.path() + "/fehlt.dia"});
+    app.chooser->answer({dir.path() + "/fehlt.dia"});
     form4().Command5_Click();
     EXPECT_EQ(entries(), QStringList{"a.jpg"});
     EXPECT_TRUE(app.boxes->shown.isEmpty());
@@ -156,18 +159,18 @@ TEST_F(ListFiles, ASeveralFilesResultOrAMissingFileAddsNothingSilently) {
 
 TEST_F(ListFiles, ASaveThatFailsOnTheWayLeavesTheOldFileAsItWas) {
     const QByteArray old = "/alt/eins.jpg\r\n/alt/zwei.jpg\r\n";
-    const QString file = writeFile(dir.path(), "liste.dia", old);
+    const QString dia = file("liste.dia", old);
     QStringList longList;
     for (int i = 0; i < 100; ++i) longList << dir.path() + QStringLiteral("/bild-%1.jpg").arg(i);
     setEntries(longList);
 
-    app.chooser->choose({file});
+    app.chooser->answer({dia});
     {
         FileSizeLimit diskFull(256);
         form4().Command4_Click();
-        EXPECT_THROW(list_file::write(file, longList), VbError);
+        EXPECT_THROW(list_file::write(dia, longList), VbError);
     }
-    EXPECT_EQ(readFile(file), old);
+    EXPECT_EQ(readFile(dia), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"liste.dia"});
     EXPECT_TRUE(app.boxes->shown.isEmpty());
 }

@@ -14,7 +14,7 @@ using PictureSelection = SlideshowTest;
 TEST_F(PictureSelection, OnePictureReplacesTheWholeList) {
     setEntries({"alt1.jpg", "alt2.jpg"});
     const QString a = picture("a.jpg");
-    app.chooser->choose({a});
+    app.chooser->answer({a});
     form4().Command1_Click();
     EXPECT_EQ(entries(), QStringList{a});
 
@@ -30,14 +30,14 @@ TEST_F(PictureSelection, OnePictureReplacesTheWholeList) {
 
 TEST_F(PictureSelection, SeveralPicturesBecomeFolderSlashNameInTheDialogsOrder) {
     const QString c = picture("c.jpg"), a = picture("a.jpg"), b = picture("b.jpg");
-    app.chooser->choose(QStringList{a, b, c});
+    app.chooser->answer(QStringList{a, b, c});
     form4().Command1_Click();
     EXPECT_EQ(entries(),
               (QStringList{dir.path() + "/a.jpg", dir.path() + "/b.jpg", dir.path() + "/c.jpg"}));
 }
 
 TEST_F(PictureSelection, PicturesInTheRootFolderKeepTheDoubledSeparator) {
-    app.chooser->choose(QStringList{"/a.jpg", "/b.jpg"});
+    app.chooser->answer(QStringList{"/a.jpg", "/b.jpg"});
     form4().Command1_Click();
     EXPECT_EQ(entries(), (QStringList{"//a.jpg", "//b.jpg"}));
 }
@@ -54,7 +54,7 @@ TEST_F(PictureSelection, TooManyFilesForTheBufferSaysSoOnceAndKeepsTheList) {
     setEntries({"eins.jpg"});
     QStringList many;
     for (int i = 0; i < 30; ++i) many << dir.path() + QStringLiteral("/urlaubsbild-%1.jpg").arg(i);
-    app.chooser->choose(many);
+    app.chooser->answer(many);
     form4().Command1_Click();
     EXPECT_EQ(entries(), QStringList{"eins.jpg"});
     ASSERT_EQ(app.boxes->shown.size(), 1);

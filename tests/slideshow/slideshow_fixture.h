@@ -6,18 +6,13 @@
 
 #include <QStringList>
 #include <QTemporaryDir>
-#include <ostream>
 
 #include "slideshow/form4.h"
 #include "support/fake_platform.h"
-#include "support/picture_files.h"
+#include "support/pictures.h"
+#include "support/test_pictures.h"
 #include "viewer/form1.h"
 #include "viewer/form3.h"
-
-// Failure messages show texts as text.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace quorvane::testing {
 
@@ -43,8 +38,14 @@ protected:
         form4().List1->Clear();
         for (const QString& entry : list) form4().List1->AddItem(entry);
     }
+    // A solid picture of size in the test's folder.
     QString picture(const QString& name, QSize size = {64, 48}, const QColor& colour = Qt::red) {
-        return writePicture(dir.path(), name, size, colour);
+        return writePicture(dir.filePath(name), size.width(), size.height(), colour);
+    }
+    // A file of those bytes in the test's folder.
+    QString file(const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        return writeBytes(path, bytes) ? path : QString();
     }
 
     TestApp app;

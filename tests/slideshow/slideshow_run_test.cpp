@@ -118,7 +118,7 @@ TEST_F(RunningSlideshow, AnEmptyEntryEndsTheShowThere) {
 }
 
 TEST_F(RunningSlideshow, ABrokenEntryBeepsAtItsStepAndTheShowGoesOn) {
-    const QString broken = testing::writeFile(dir.path(), "kaputt.jpg", "no picture");
+    const QString broken = file("kaputt.jpg", "no picture");
     setEntries({a, broken, c});
     form4().Command2_Click();
     EXPECT_EQ(step(), a);
@@ -232,8 +232,11 @@ TEST_F(RunningSlideshow, TheNextPictureIsDecodedAheadAndAChangedFileIsNoticed) {
     EXPECT_EQ(step(), c);
     EXPECT_EQ(picture_cache::hits(), before + 2);
     EXPECT_EQ(form3()->Image1->picture().size, QSize(40, 80));
-    EXPECT_TRUE(
-        testing::alike(testing::centreColour(form3()->Image1->picture().pixels), Qt::yellow));
+    const QImage& pixels = form3()->Image1->picture().pixels;
+    const QColor centre = pixels.pixelColor(pixels.width() / 2, pixels.height() / 2);
+    EXPECT_GT(centre.red(), 230);
+    EXPECT_GT(centre.green(), 230);
+    EXPECT_LT(centre.blue(), 30);  // yellow
 }
 
 }  // namespace

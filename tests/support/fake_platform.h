@@ -8,6 +8,7 @@
 
 #include "app/app_context.h"
 #include "platform/platform.h"
+#include "support/qt_printers.h"
 
 namespace quorvane::testing {
 
@@ -48,9 +49,16 @@ struct SteppingEvents : EventPump {
 struct ScriptedChooser : FileChooser {
     QList<ChooserResult> answers;
     QList<ChooserRequest> requests;
-    void choose(const QStringList& files) { answers.append(ChooserResult{true, files}); }
+    void answer(const QStringList& files) { answers.append(ChooserResult{true, files}); }
     void cancel() { answers.append(ChooserResult{}); }
     ChooserResult choose(const ChooserRequest& request) override;
+};
+
+// Records every media command; answers with the queued statuses, then 0.
+struct RecordingMediaControl : MediaControl {
+    QByteArrayList commands;
+    QList<qint32> statuses;
+    qint32 sendString(const QByteArray& command) override;
 };
 
 // The program's windows over the fake platform.
@@ -64,6 +72,7 @@ struct TestApp {
     FakeClock* clock;
     SteppingEvents* events;
     ScriptedChooser* chooser;
+    RecordingMediaControl* media;  // the short-path lookup is the real one
     std::unique_ptr<AppContext> ctx;
     int lastUnloads = 0;  // how often the last loaded window went
 };

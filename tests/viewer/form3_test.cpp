@@ -8,14 +8,15 @@
 
 #include "platform/twips.h"
 #include "support/fake_platform.h"
-#include "support/picture_files.h"
+#include "support/pictures.h"
+#include "support/test_pictures.h"
 #include "viewer/form1.h"
 
 namespace quorvane {
 namespace {
 
 using testing::TestApp;
-using testing::writeFile;
+using testing::writeBytes;
 using testing::writePicture;
 
 class FullView : public ::testing::Test {
@@ -26,7 +27,7 @@ protected:
     Form3& openFullView(const QString& path) {
         Form1& form1 = app.ctx->windows.get<Form1>();
         app.ctx->windows.Show(Form1::kName);
-        app.chooser->choose({path});
+        app.chooser->answer({path});
         form1.Command1_Click();
         form1.Command3_Click();
         return app.ctx->windows.get<Form3>();
@@ -48,7 +49,8 @@ TEST_F(FullView, FitsPicturesIntoItsBoxByTheirAspect) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString path = writePicture(dir.path(), QString(c.what) + ".jpg", c.picture);
+        const QString path = writePicture(dir.filePath(QString(c.what) + ".jpg"), c.picture.width(),
+                                          c.picture.height());
         Form3& form3 = openFullView(path);
         EXPECT_NEAR(widthTwips(form3.Image1), c.widthTwips, 30);
         EXPECT_NEAR(heightTwips(form3.Image1), c.heightTwips, 30);
@@ -59,7 +61,8 @@ TEST_F(FullView, FitsPicturesIntoItsBoxByTheirAspect) {
 }
 
 TEST_F(FullView, CaptionIsThePathAndABrokenPictureBeeps) {
-    const QString broken = writeFile(dir.path(), "kaputt.jpg", "no picture");
+    const QString broken = dir.filePath("kaputt.jpg");
+    ASSERT_TRUE(writeBytes(broken, "no picture"));
     Form3& form3 = openFullView(broken);
     EXPECT_EQ(form3.Caption(), broken);
     EXPECT_TRUE(form3.Image1->picture().isEmpty());
@@ -74,7 +77,7 @@ TEST_F(FullView, EmptyPathShowsAnEmptyViewWithoutBeep) {
 }
 
 TEST_F(FullView, VollbildHidesTheMainWindowAndClosingBringsItBackAsItWas) {
-    const QString path = writePicture(dir.path(), "bild.jpg", {640, 480});
+    const QString path = writePicture(dir.filePath("bild.jpg"), 640, 480);
     Form3& form3 = openFullView(path);
     Form1& form1 = app.ctx->windows.get<Form1>();
     const QSize mainImageSize = form1.Image1->size();
@@ -94,11 +97,11 @@ TEST_F(FullView, VollbildHidesTheMainWindowAndClosingBringsItBackAsItWas) {
 }
 
 TEST_F(FullView, VollbildAgainOnlyRaisesTheOpenViewWithItsPicture) {
-    const QString first = writePicture(dir.path(), "eins.jpg", {640, 480});
-    const QString second = writePicture(dir.path(), "zwei.jpg", {480, 640});
+    const QString first = writePicture(dir.filePath("eins.jpg"), 640, 480);
+    const QString second = writePicture(dir.filePath("zwei.jpg"), 480, 640);
     Form3& form3 = openFullView(first);
     Form1& form1 = app.ctx->windows.get<Form1>();
-    app.chooser->choose({second});
+    app.chooser->answer({second});
     form1.Command1_Click();
     form1.Command3_Click();
     EXPECT_EQ(app.ctx->windows.ifLoaded<Form3>(), &form3);
@@ -106,7 +109,7 @@ TEST_F(FullView, VollbildAgainOnlyRaisesTheOpenViewWithItsPicture) {
 }
 
 TEST_F(FullView, ClosingAfterTheMainWindowWasClosedLoadsAFreshMainWindow) {
-    const QString path = writePicture(dir.path(), "bild.jpg", {640, 480});
+    const QString path = writePicture(dir.filePath("bild.jpg"), 640, 480);
     Form3& form3 = openFullView(path);
     app.ctx->windows.Unload(Form1::kName);
     ASSERT_FALSE(app.ctx->windows.isLoaded(Form1::kName));

@@ -8,27 +8,35 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <cstdlib>
 
 #include "platform/errors.h"
-#include "support/picture_files.h"
+#include "support/pictures.h"
+#include "support/test_pictures.h"
 
 namespace quorvane {
 namespace {
 
-using testing::alike;
-using testing::centreColour;
-using testing::writeFile;
+using testing::writeBytes;
 using testing::writePicture;
 
 class PictureCache : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    void TearDown() override { picture_cache::prefetch({}, {}); }
+    void TearDown() override { picture_cache::prefetch({}, {}, {}); }
 
     // Prefetches path for `shown` and waits until the worker is done.
     void prefetch(const QString& path, QSize shown) {
-        picture_cache::prefetch(path, [shown](QSize) { return shown; });
+        picture_cache::prefetch(path, [shown](QSize) { return shown; }, {});
         QThreadPool::globalInstance()->waitForDone();
+    }
+    // Whether the middle of the pixels has that colour, within JPEG's rounding.
+    static bool centreIs(const Picture& picture, const QColor& colour) {
+        const QColor c =
+            picture.pixels.pixelColor(picture.pixels.width() / 2, picture.pixels.height() / 2);
+        return std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                   std::abs(c.blue() - colour.blue()) <
+               24;
     }
     // Decodes path the way FitPicture does; returns whether the prefetch served it.
     bool decode(const QString& path, QSize shown, Picture& picture) {
@@ -42,7 +50,7 @@ protected:
 };
 
 TEST_F(PictureCache, ServesAMatchingPictureOnceAtItsShownSize) {
-    const QString path = writePicture(dir.path(), "a.jpg", {400, 300}, Qt::blue);
+    const QString path = writePicture(dir.filePath("a.jpg"), 400, 300, Qt::blue);
     prefetch(path, {100, 75});
     Picture picture;
     EXPECT_TRUE(decode(path, {100, 75}, picture));
@@ -52,30 +60,30 @@ TEST_F(PictureCache, ServesAMatchingPictureOnceAtItsShownSize) {
 }
 
 TEST_F(PictureCache, DecodesAsUsualWhenAnythingDiffers) {
-    const QString path = writePicture(dir.path(), "a.jpg", {400, 300}, Qt::blue);
-    const QString other = writePicture(dir.path(), "b.jpg", {400, 300}, Qt::green);
+    const QString path = writePicture(dir.filePath("a.jpg"), 400, 300, Qt::blue);
+    const QString other = writePicture(dir.filePath("b.jpg"), 400, 300, Qt::green);
     Picture picture;
 
     prefetch(path, {100, 75});
     EXPECT_FALSE(decode(other, {100, 75}, picture)) << "another path";
-    EXPECT_TRUE(alike(centreColour(picture.pixels), Qt::green));
+    EXPECT_TRUE(centreIs(picture, Qt::green));
 
     prefetch(path, {100, 75});
     EXPECT_FALSE(decode(path, {200, 150}, picture)) << "another shown size";
     EXPECT_EQ(picture.pixels.size(), QSize(200, 150));
 
     prefetch(path, {100, 75});
-    writePicture(dir.path(), "a.jpg", {400, 300}, Qt::yellow);  // same size, new content
+    writePicture(dir.filePath("a.jpg"), 400, 300, Qt::yellow);  // same size, new content
     QFile(path).setFileTime(QDateTime::currentDateTime().addSecs(10),
                             QFileDevice::FileModificationTime);
     EXPECT_FALSE(decode(path, {100, 75}, picture)) << "a file changed since";
-    EXPECT_TRUE(alike(centreColour(picture.pixels), Qt::yellow));
+    EXPECT_TRUE(centreIs(picture, Qt::yellow));
 }
 
 TEST_F(PictureCache, ABrokenFileStillFailsWhereItIsShown) {
-    const QString path = writePicture(dir.path(), "a.jpg", {400, 300});
+    const QString path = writePicture(dir.filePath("a.jpg"), 400, 300);
     prefetch(path, {100, 75});
-    writeFile(dir.path(), "a.jpg", QByteArray(64, 'x'));
+    ASSERT_TRUE(writeBytes(path, QByteArray(64, 'x')));
     QFile(path).setFileTime(QDateTime::currentDateTime().addSecs(10),
                             QFileDevice::FileModificationTime);
     try {
@@ -86,7 +94,8 @@ TEST_F(PictureCache, ABrokenFileStillFailsWhereItIsShown) {
         EXPECT_EQ(error.number(), err::kInvalidPicture);
     }
 
-    const QString broken = writeFile(dir.path(), "kaputt.jpg", "no picture");
+    const QString broken = dir.filePath("kaputt.jpg");
+    ASSERT_TRUE(writeBytes(broken, "no picture"));
     prefetch(broken, {100, 75});  // fails on the worker without a trace
     EXPECT_THROW(picture_loader::open(broken), VbError);
 }

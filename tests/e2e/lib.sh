@@ -1,0 +1,54 @@
+# Shared helpers for the end-to-end runs. Each test script runs itself under Xvfb.
+#   $1: the quorvane program, $2: the x11-probe tool
+QUORVANE=${1:?program}
+PROBE=${2:?x11-probe}
+
+# Re-run the calling script inside a fresh Xvfb display unless one was given.
+#   run_under_xvfb [WIDTHxHEIGHT]   (default 1280x1024)
+run_under_xvfb() {
+  if [ -z "${QV_XVFB:-}" ]; then
+    QV_XVFB=1 exec xvfb-run -a -s "-screen 0 ${1:-1280x1024}x24" bash "$0" "$QUORVANE" "$PROBE"
+  fi
+}
+
+# "x y width height" of a window's inner area on the screen.
+window_geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+    /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}'
+}
+
+now_ms() { date +%s%3N; }
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Lines "id<TAB>title<TAB>WxH" for the program's visible windows.
+quorvane_windows() {
+  local id
+  for id in $(xdotool search --onlyvisible --class quorvane 2>/dev/null); do
+    printf '%s\t%s\t%s\n' "$id" "$(xdotool getwindowname "$id" 2>/dev/null)" \
+      "$(xdotool getwindowgeometry "$id" 2>/dev/null | awk '/Geometry/ {print $2}')"
+  done
+}
+
+# Ids of visible windows whose title is exactly $1.
+windows_titled() { quorvane_windows | awk -F '\t' -v t="$1" '$2 == t {print $1}'; }
+# Ids of visible windows whose size is exactly $1 (WxH).
+windows_sized() { quorvane_windows | awk -F '\t' -v g="$1" '$3 == g {print $1}'; }
+
+# The main window: 5985 twips (399 px) wide, its height depends on the menu bar's font.
+main_windows() { quorvane_windows | awk -F '\t' '$2 ~ /^Quorvane/ && $3 ~ /^399x/ {print $1}'; }
+
+# Waits up to $3 seconds (default 10) for a window found by `$1 "$2"`; prints its id.
+wait_for() {
+  local deadline id
+  deadline=$(( $(now_ms) + ${3:-10} * 1000 ))
+  while (( $(now_ms) < deadline )); do
+    id=$("$1" "$2" | head -n1)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
+
+# A solid-colour picture of the given size: make_picture FILE WIDTH HEIGHT (magenta).
+make_picture() { "$PROBE" make "$1" "$2" "$3" 255 0 255; }
