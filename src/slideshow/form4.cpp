@@ -119,9 +119,9 @@ Form4::Form4(AppContext& ctx)
 }
 
 void Form4::Command1_Click() {
-    bool nothingChosen = false;
     errorsEndHandler(
         [&] {  // errors end the handler silently; two failures of the dialog are treated apart
+            bool nothingChosen = false;
             CommonDialog1.FileName = QString();
             CommonDialog1.Filter = kPictureFilter;
             CommonDialog1.CancelError = true;
