@@ -34,7 +34,7 @@ QPushButton* makePictureButton(QWidget* parent, const char* name, const QIcon& p
 
 Picture iconPicture(const QIcon& icon) {
     QImage pixels = icon.pixmap(QSize(32, 32)).toImage();
-    return Picture{QString(), pixels.size(), pixels};
+    return Picture{QString(), pixels.size(), pixels, QRect()};
 }
 
 }  // namespace
