@@ -4,6 +4,7 @@
 
 #include "app/app_context.h"
 #include "app/module1.h"
+#include "platform/fonts.h"
 #include "platform/german.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("quorvane"));
     // The program ends when no window is loaded, not when the last one is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
+    quorvane::fonts::install();
 
     QTranslator qtGerman;
     quorvane::installGermanTranslations(qtGerman);

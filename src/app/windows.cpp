@@ -2,6 +2,7 @@
 #include "about/frm_about.h"
 #include "app/app_context.h"
 #include "app/frm_splash.h"
+#include "media/form2.h"
 #include "viewer/form1.h"
 
 namespace quorvane {
@@ -10,6 +11,7 @@ void registerWindows(AppContext& ctx) {
     auto& windows = ctx.windows;
     windows.add(frmSplash::kName, [&ctx] { return new frmSplash(ctx); });
     windows.add(Form1::kName, [&ctx] { return new Form1(ctx); });
+    windows.add(Form2::kName, [&ctx] { return new Form2(ctx); });
     windows.add(frmAbout::kName, [&ctx] { return new frmAbout(ctx); });
 }
 

@@ -1,7 +1,9 @@
 #include "platform/controls.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QScreen>
 
 #include "platform/twips.h"
 
@@ -22,21 +24,34 @@ void ImageControl::setSizeTwips(double width, double height) {
     resize(twipsToPixels(width), twipsToPixels(height));
 }
 
+QSize ImageControl::visibleLimit() const {
+    QSize largest;
+    for (const QScreen* screen : QGuiApplication::screens())
+        largest = largest.expandedTo(screen->geometry().size());
+    return (QSizeF(largest) * devicePixelRatioF()).toSize();
+}
+
 void ImageControl::paintEvent(QPaintEvent*) {
-    if (picture_.pixels.isNull()) return;
+    if (picture_.pixels.isNull() || picture_.isEmpty()) return;
     const qreal ratio = devicePixelRatioF();
-    const QSize device = (QSizeF(size()) * ratio).toSize();
-    if (scaled_.size() != device) {
-        // Unstretched pictures show at their own size from the top-left corner.
-        QSize target = stretch_ ? device : (QSizeF(picture_.size) * ratio).toSize();
-        scaled_ =
-            picture_.pixels.size() == target
-                ? picture_.pixels
-                : picture_.pixels.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // The whole picture in device pixels: the control's size when stretched, else its own.
+    // Unstretched pictures show at their own size from the top-left corner.
+    const QSizeF whole = QSizeF(stretch_ ? size() : picture_.size) * ratio;
+    const double sx = whole.width() / picture_.size.width();
+    const double sy = whole.height() / picture_.size.height();
+    const QRect region = picture_.shownRegion();
+    const QRect target(qRound(region.x() * sx), qRound(region.y() * sy),
+                       qRound(region.width() * sx), qRound(region.height() * sy));
+    if (target.isEmpty()) return;
+    if (scaled_.size() != target.size()) {
+        scaled_ = picture_.pixels.size() == target.size()
+                      ? picture_.pixels
+                      : picture_.pixels.scaled(target.size(), Qt::IgnoreAspectRatio,
+                                               Qt::SmoothTransformation);
         scaled_.setDevicePixelRatio(ratio);
     }
     QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), scaled_);
+    painter.drawImage(QPointF(target.topLeft()) / ratio, scaled_);
 }
 
 PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {

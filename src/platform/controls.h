@@ -14,7 +14,8 @@
 namespace quorvane {
 
 // Image control. With stretching off, a picture given to it sets its size to the picture's own;
-// with stretching on it keeps its size and scales the picture smoothly to it.
+// with stretching on it keeps its size and scales the picture smoothly to it. Pixels decoded
+// for only a corner of the picture (Picture::region) are drawn in that corner.
 class ImageControl : public QWidget {
     Q_OBJECT
 public:
@@ -28,13 +29,17 @@ public:
 
     void setSizeTwips(double width, double height);
 
+    // The most of a picture shown in this control that a screen can show, in device pixels:
+    // the largest screen's size. The control is never seen beyond it from its top-left corner.
+    QSize visibleLimit() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     bool stretch_ = false;
     Picture picture_;
-    QImage scaled_;  // picture_.pixels scaled to the current device size, made on first paint
+    QImage scaled_;  // picture_.pixels scaled to their place at the current size, made on paint
 };
 
 // Picture box with a single-line border. With AutoSize on it sizes itself to its picture, and

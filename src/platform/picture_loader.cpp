@@ -1,23 +1,163 @@
 #include "platform/picture_loader.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <tuple>
+#include <utility>
 
 #include "platform/errors.h"
+#include "platform/jpeg_frame.h"
 
 namespace quorvane::picture_loader {
 
 namespace {
 
-// Orientations that turn the picture by 90 degrees swap its stored width and height.
-bool swapsAxes(QImageIOHandler::Transformations transformation) {
-    return transformation.testFlag(QImageIOHandler::TransformationRotate90);
+using Transformations = QImageIOHandler::Transformations;
+
+constexpr qint64 kMiB = qint64(1) << 20;
+
+[[noreturn]] void notAPicture(const QString& path) {
+    raise(err::kInvalidPicture, "Invalid picture: " + path);
 }
 
 void prepare(QImageReader& reader) {
     reader.setAutoTransform(true);
     reader.setDecideFormatFromContent(true);
 }
+
+// Orientations that turn the picture by 90 degrees swap its stored width and height.
+bool swapsAxes(Transformations transformation) {
+    return transformation.testFlag(QImageIOHandler::TransformationRotate90);
+}
+
+QSize upright(QSize stored, Transformations transformation) {
+    return swapsAxes(transformation) ? stored.transposed() : stored;
+}
+
+// The stored size from the header. Qt gives a top-down BMP a negative height.
+QSize headerSize(QImageReader& reader) {
+    const QSize size = reader.size();
+    if (size == QSize()) return size;  // the reader does not know
+    return QSize(std::abs(size.width()), std::abs(size.height()));
+}
+
+bool plausible(QSize size) {
+    return size.isValid() && !size.isEmpty() && size.width() <= kMaxSide &&
+           size.height() <= kMaxSide && qint64(size.width()) * size.height() <= kMaxPixels;
+}
+
+// libjpeg's working memory for the file: all DCT coefficients when it has more than one scan.
+// A header that cannot be walked counts as the worst case, three full-size components.
+qint64 jpegWorkingBytes(const QString& path, QSize stored) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    const std::optional<JpegFrame> frame = readJpegFrame(file);
+    if (!frame) return qint64(stored.width()) * stored.height() * 3 * 2;
+    return frame->multiScan ? frame->coefficientBytes() : 0;
+}
+
+// Reads and checks the header: the stored size, or VbError 481 for what is not a picture or
+// would take more memory to decode than any real picture.
+QSize checkedHeader(QImageReader& reader, const QString& path) {
+    // canRead() first: after size() some readers (ICO) no longer find their header.
+    if (!reader.canRead()) notAPicture(path);
+    const QSize stored = headerSize(reader);
+    if (!plausible(stored)) notAPicture(path);
+    if (reader.format() == "jpeg" && jpegWorkingBytes(path, stored) > kMaxJpegWorkingBytes)
+        notAPicture(path);
+    return stored;
+}
+
+// The orientation mirrors and flips the stored image first, then turns it by 90 degrees
+// clockwise, which takes the stored point (x, y) to (H - y, x). These map rectangles between
+// the stored image of size `stored` and the upright picture.
+QRect toUpright(QRect r, QSize stored, Transformations transformation) {
+    int x0 = r.x(), x1 = r.x() + r.width(), y0 = r.y(), y1 = r.y() + r.height();
+    if (transformation.testFlag(QImageIOHandler::TransformationMirror))
+        std::tie(x0, x1) = std::pair(stored.width() - x1, stored.width() - x0);
+    if (transformation.testFlag(QImageIOHandler::TransformationFlip))
+        std::tie(y0, y1) = std::pair(stored.height() - y1, stored.height() - y0);
+    if (swapsAxes(transformation)) return QRect(stored.height() - y1, x0, y1 - y0, x1 - x0);
+    return QRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+QRect toStored(QRect r, QSize stored, Transformations transformation) {
+    int x0 = r.x(), x1 = r.x() + r.width(), y0 = r.y(), y1 = r.y() + r.height();
+    if (swapsAxes(transformation))
+        std::tie(x0, x1, y0, y1) = std::tuple(y0, y1, stored.height() - x1, stored.height() - x0);
+    if (transformation.testFlag(QImageIOHandler::TransformationMirror))
+        std::tie(x0, x1) = std::pair(stored.width() - x1, stored.width() - x0);
+    if (transformation.testFlag(QImageIOHandler::TransformationFlip))
+        std::tie(y0, y1) = std::pair(stored.height() - y1, stored.height() - y0);
+    return QRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+// What the decoder is asked for: a rectangle of the stored image (null: all of it) read at
+// 1/denominator of its size, the part of the upright picture the result shows, and the bytes
+// of the image the decoder allocates.
+struct Plan {
+    QRect clip;
+    int denominator = 1;
+    QRect covered;
+    qint64 bytes = 0;
+};
+
+// libjpeg scales by 1/2, 1/4 and 1/8 in its inverse DCT, at hardly more than the cost of
+// reading the file. Qt's JPEG reader picks exactly that scale, with no resampling pass of its
+// own, when the clip rectangle consists of whole d x d blocks and the scaled size is the clip
+// divided by d. The partial block at the right or bottom edge is then left out: less than one
+// decoded pixel, which still stands for the whole edge.
+template <class OutFor>
+Plan planJpeg(QSize stored, Transformations transformation, QRect needed, OutFor outFor) {
+    const QRect wanted = toStored(needed, stored, transformation);
+    for (int d : {8, 4, 2}) {
+        const int wholeWidth = stored.width() / d * d, wholeHeight = stored.height() / d * d;
+        const int x0 = wanted.x() / d * d, y0 = wanted.y() / d * d;
+        const int x1 = std::min((wanted.x() + wanted.width() + d - 1) / d * d, wholeWidth);
+        const int y1 = std::min((wanted.y() + wanted.height() + d - 1) / d * d, wholeHeight);
+        if (x1 <= x0 || y1 <= y0) continue;
+        const QRect clip(x0, y0, x1 - x0, y1 - y0);
+        QRect reach = clip;
+        if (x1 == wholeWidth) reach.setRight(stored.width() - 1);
+        if (y1 == wholeHeight) reach.setBottom(stored.height() - 1);
+        const QRect covered = toUpright(reach, stored, transformation);
+        const QSize decoded = upright(clip.size() / d, transformation);
+        const QSize out = outFor(covered.size());
+        if (decoded.width() >= out.width() && decoded.height() >= out.height())
+            return {clip, d, covered, qint64(decoded.width()) * decoded.height() * 4};
+    }
+    const qint64 bytes = qint64(wanted.width()) * wanted.height() * 4;
+    if (wanted == QRect(QPoint(), stored)) return {{}, 1, needed, bytes};
+    return {wanted, 1, needed, bytes};
+}
+
+// The bytes per pixel of the image a decoder allocates: at least 32 bits, since some decoders
+// expand the format they report (an ICO of 8-bit colour decodes to ARGB), and for a format they
+// do not report the widest that Qt reads (four 32-bit floats).
+qint64 bytesPerPixel(const QImageReader& reader) {
+    const QImage::Format format = reader.imageFormat();
+    if (format == QImage::Format_Invalid) return 16;
+    return std::max(4, QImage::toPixelFormat(format).bitsPerPixel() / 8);
+}
+
+// Qt refuses to allocate an image above its allocation limit. The limit is process-wide, so it
+// is set to what one read is expected to take, and put back afterwards.
+class AllocationLimit {
+public:
+    explicit AllocationLimit(qint64 bytes) : previous_(QImageReader::allocationLimit()) {
+        QImageReader::setAllocationLimit(int((bytes + kMiB - 1) / kMiB) + 1);
+    }
+    ~AllocationLimit() { QImageReader::setAllocationLimit(previous_); }
+    AllocationLimit(const AllocationLimit&) = delete;
+    AllocationLimit& operator=(const AllocationLimit&) = delete;
+
+private:
+    int previous_;
+};
 
 }  // namespace
 
@@ -27,36 +167,69 @@ Picture open(const QString& path) {
     if (path.isEmpty()) return picture;
     QFileInfo info(path);
     if (!info.exists()) raise(err::kFileNotFound, "File not found: " + path);
-    if (!info.isFile()) raise(err::kInvalidPicture, "Invalid picture: " + path);
+    if (!info.isFile()) notAPicture(path);
 
     QImageReader reader(path);
     prepare(reader);
-    QSize stored = reader.size();
-    if (!reader.canRead() || !stored.isValid() || stored.isEmpty())
-        raise(err::kInvalidPicture, "Invalid picture: " + path);
-    picture.size = swapsAxes(reader.transformation()) ? stored.transposed() : stored;
+    const QSize stored = checkedHeader(reader, path);
+    picture.size = upright(stored, reader.transformation());
     return picture;
 }
 
-void decode(Picture& picture, QSize shown) {
+void decode(Picture& picture, QSize shown, QSize visible) {
     if (picture.isEmpty()) return;
     QImageReader reader(picture.path);
     prepare(reader);
-    const bool swap = swapsAxes(reader.transformation());
-    QSize stored = reader.size();
-    if (!stored.isValid()) raise(err::kInvalidPicture, "Invalid picture: " + picture.path);
+    // The file may have changed since open(): its header is checked again.
+    const QSize stored = checkedHeader(reader, picture.path);
+    const Transformations transformation = reader.transformation();
+    if (upright(stored, transformation) != picture.size) notAPicture(picture.path);
 
-    // Decode at the smallest size that still covers what is shown; the scaled size applies
-    // before the orientation, hence the swap.
-    QSize target = picture.size;
-    if (shown.isValid() && shown.width() < picture.size.width() &&
-        shown.height() < picture.size.height())
-        target = picture.size.scaled(shown, Qt::KeepAspectRatioByExpanding);
-    if (target != picture.size) reader.setScaledSize(swap ? target.transposed() : target);
+    const QSize own = picture.size;
+    if (!shown.isValid()) shown = own;
+    shown = shown.expandedTo(QSize(1, 1));
+    const double sx = double(shown.width()) / own.width();
+    const double sy = double(shown.height()) / own.height();
+    // The pixels for a part of the picture: its shown size, never more than the picture has.
+    auto outFor = [&](QSize part) {
+        return QSize(std::clamp(int(std::lround(part.width() * sx)), 1, part.width()),
+                     std::clamp(int(std::lround(part.height() * sy)), 1, part.height()));
+    };
 
-    QImage image = reader.read();
-    if (image.isNull()) raise(err::kInvalidPicture, "Invalid picture: " + picture.path);
+    // Only what can be seen, from the top-left corner.
+    QRect needed(QPoint(), own);
+    if (visible.isValid())
+        needed.setSize(own.boundedTo(
+            QSize(int(std::ceil(visible.width() / sx)), int(std::ceil(visible.height() / sy)))));
+
+    Plan plan;
+    if (reader.format() == "jpeg") {
+        plan = planJpeg(stored, transformation, needed, outFor);
+        if (!plan.clip.isNull()) reader.setClipRect(plan.clip);
+        if (plan.denominator > 1) reader.setScaledSize(plan.clip.size() / plan.denominator);
+    } else {
+        // Other decoders read the whole image; what is not needed is cut off afterwards.
+        const qint64 bytes = qint64(stored.width()) * stored.height() * bytesPerPixel(reader);
+        plan = {{}, 1, QRect(QPoint(), own), bytes};
+    }
+    if (plan.bytes > kMaxDecodedBytes) notAPicture(picture.path);
+
+    QImage image;
+    {
+        AllocationLimit limit(plan.bytes);
+        image = reader.read();
+    }
+    if (image.isNull()) notAPicture(picture.path);
+    if (plan.denominator == 1 && plan.covered != needed) {
+        image = image.copy(needed);
+        plan.covered = needed;
+    }
+
+    const QSize out = outFor(plan.covered.size());
+    if (image.size() != out)
+        image = image.scaled(out, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     picture.pixels = std::move(image);
+    picture.region = plan.covered == QRect(QPoint(), own) ? QRect() : plan.covered;
 }
 
 }  // namespace quorvane::picture_loader

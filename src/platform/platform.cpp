@@ -67,6 +67,8 @@ std::unique_ptr<Platform> Platform::real(const QStringList& arguments) {
     platform->clock = std::make_unique<MonotonicClock>();
     platform->events = std::make_unique<QtEventPump>();
     platform->fileChooser = std::make_unique<QtFileChooser>();
+    platform->media = makeGstMediaControl();
+    platform->shortPath = makeShortPathLookup();
     platform->registry = machineHive();
     platform->programs = std::make_unique<ProcessStarter>();
     platform->commandLine = joinCommandLine(arguments);

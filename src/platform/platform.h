@@ -7,8 +7,10 @@
 #include <QStringList>
 #include <memory>
 
+#include "platform/media_control.h"
 #include "platform/program_starter.h"
 #include "platform/registry_hive.h"
+#include "platform/short_path.h"
 
 namespace quorvane {
 
@@ -69,6 +71,8 @@ struct Platform {
     std::unique_ptr<Clock> clock;
     std::unique_ptr<EventPump> events;
     std::unique_ptr<FileChooser> fileChooser;
+    std::unique_ptr<MediaControl> media;
+    std::unique_ptr<ShortPathLookup> shortPath;
     std::unique_ptr<RegistryHive> registry;
     std::unique_ptr<ProgramStarter> programs;
     QString commandLine;  // the program's arguments joined by single blanks

@@ -23,7 +23,9 @@ void FitPicture(const QString& path, PictureBox& P, ImageControl& I, double BW, 
     Picture picture = picture_loader::open(path);
     const QSize boxOuter = picture.isEmpty() ? P.size() : PictureBox::outerSizeFor(picture.size);
     const QSize shown = fitImageSize(boxOuter, I.size(), I.Stretch(), picture.size, BW, BH);
-    picture_loader::decode(picture, (QSizeF(shown) * I.devicePixelRatioF()).toSize());
+    // One decode, at the size shown; of a picture larger than any screen only what one shows.
+    picture_loader::decode(picture, (QSizeF(shown) * I.devicePixelRatioF()).toSize(),
+                           I.visibleLimit());
 
     P.setAutoSize(true);
     P.setPicture(picture);

@@ -17,7 +17,7 @@ QSize fitImageSize(QSize boxOuter, QSize imageCurrent, bool imageStretch, QSize 
 
 // Loads path, measures it with P and shows it in I. Throws VbError 53 or 481 on a file that
 // is missing or not a picture; then neither control has changed. Decodes once, at the size
-// shown in device pixels.
+// shown in device pixels; the control sizes are those the picture's full size gives.
 void FitPicture(const QString& path, PictureBox& P, ImageControl& I, double BW, double BH);
 
 }  // namespace quorvane

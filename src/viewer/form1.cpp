@@ -4,6 +4,7 @@
 
 #include "about/frm_about.h"
 #include "app/app_info.h"
+#include "media/form2.h"
 #include "platform/errors.h"
 #include "platform/twips.h"
 #include "viewer/fit_picture.h"
@@ -99,7 +100,19 @@ void Form1::Command3_Click() {}
 
 void Form1::Command4_Click() {}
 
-void Form1::Command2_Click() {}
+void Form1::Command2_Click() {
+    errorsEndHandler(
+        [&] {  // errors end the handler with a message box
+            CommonDialog1.Filter = Form2::kMediaFilter;
+            CommonDialog1.ShowOpen();
+            ctx_.windows.Show(Form2::kName);
+            ctx_.windows.get<Form2>().Label1->setText(CommonDialog1.FileName);
+        },
+        [&](const VbError&) {
+            ctx_.platform.message(QStringLiteral("Öffnen nicht möglich"), MsgIcon::Exclamation,
+                                  QStringLiteral("Fehler"));
+        });
+}
 
 void Form1::info_Click() {
     noErrorHandling([&] { ctx_.windows.Show(frmAbout::kName); });  // not modal, no owner

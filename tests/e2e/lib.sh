@@ -4,10 +4,17 @@ QUORVANE=${1:?program}
 PROBE=${2:?x11-probe}
 
 # Re-run the calling script inside a fresh Xvfb display unless one was given.
+#   run_under_xvfb [WIDTHxHEIGHT]   (default 1280x1024)
 run_under_xvfb() {
   if [ -z "${QV_XVFB:-}" ]; then
-    QV_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$QUORVANE" "$PROBE"
+    QV_XVFB=1 exec xvfb-run -a -s "-screen 0 ${1:-1280x1024}x24" bash "$0" "$QUORVANE" "$PROBE"
   fi
+}
+
+# "x y width height" of a window's inner area on the screen.
+window_geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+    /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}'
 }
 
 now_ms() { date +%s%3N; }
@@ -27,6 +34,9 @@ quorvane_windows() {
 windows_titled() { quorvane_windows | awk -F '\t' -v t="$1" '$2 == t {print $1}'; }
 # Ids of visible windows whose size is exactly $1 (WxH).
 windows_sized() { quorvane_windows | awk -F '\t' -v g="$1" '$3 == g {print $1}'; }
+
+# The main window: 5985 twips (399 px) wide, its height depends on the menu bar's font.
+main_windows() { quorvane_windows | awk -F '\t' '$2 ~ /^Quorvane/ && $3 ~ /^399x/ {print $1}'; }
 
 # Waits up to $3 seconds (default 10) for a window found by `$1 "$2"`; prints its id.
 wait_for() {

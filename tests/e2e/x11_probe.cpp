@@ -2,20 +2,97 @@
 //   x11-probe grab FILE            saves a screenshot of the whole screen as PNG
 //   x11-probe rect FILE R G B      prints the bounding box "x y w h" of the pixels of that colour
 //   x11-probe make FILE W H R G B  writes a solid-colour picture (format from the extension)
+//   x11-probe crop IN OUT X Y W H  saves that part of the picture IN as OUT
+//   x11-probe scene FILE W H SEED  writes a generated landscape: sky, sun, hills (for screenshots)
+//   x11-probe close WINDOW         asks a window to close as its close box does (WM_DELETE_WINDOW);
+//                                  Xvfb has no window manager to do it
+#include <xcb/xcb.h>
+
 #include <QGuiApplication>
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
+#include <QRandomGenerator>
 #include <QScreen>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    std::free(reply);
+    return atom;
+}
+
+int closeWindow(const char* window) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) return 1;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(std::strtoul(window, nullptr, 0));
+    event.type = internAtom(connection, "WM_PROTOCOLS");
+    event.data.data32[0] = internAtom(connection, "WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&event));
+    // A round trip, so the server has handled the event before the connection goes.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    const int failed = xcb_connection_has_error(connection);
+    xcb_disconnect(connection);
+    return failed ? 1 : 0;
+}
+
+QImage scene(int width, int height, quint32 seed) {
+    QRandomGenerator random(seed);
+    auto between = [&](double low, double high) {
+        return low + (high - low) * random.generateDouble();
+    };
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double evening = between(0, 1);  // from midday blue to an orange evening
+    QLinearGradient sky(0, 0, 0, height);
+    sky.setColorAt(0, QColor::fromHsvF(0.58, 0.75, 0.85 - 0.25 * evening));
+    sky.setColorAt(1, QColor::fromHsvF(0.58 - 0.5 * evening, 0.2 + 0.4 * evening, 1.0));
+    painter.fillRect(image.rect(), sky);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromHsvF(0.14 - 0.08 * evening, 0.8, 1.0));
+    const double sun = height * 0.08;
+    painter.drawEllipse(QPointF(width * between(0.15, 0.85), height * between(0.15, 0.35)), sun,
+                        sun);
+    for (int layer = 0; layer < 3; ++layer) {  // hills from the back to the front
+        const double base = height * (0.55 + 0.14 * layer);
+        const double waves = between(1.0, 2.5), phase = between(0, 6.3);
+        const double amplitude = height * between(0.04, 0.1);
+        QPainterPath hill(QPointF(0, height));
+        for (int x = 0; x <= width; x += std::max(1, width / 64))
+            hill.lineTo(x, base - amplitude * std::sin(phase + waves * 6.283 * x / width));
+        hill.lineTo(width, height);
+        painter.setBrush(QColor::fromHsvF(0.28 + 0.04 * layer, 0.55 + 0.1 * layer,
+                                          0.75 - 0.2 * layer - 0.15 * evening));
+        painter.drawPath(hill);
+    }
+    return image;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 3 && QByteArray(argv[1]) == "grab") {
+    const QByteArray command = argc >= 2 ? QByteArray(argv[1]) : QByteArray();
+    if (argc >= 3 && command == "grab") {
         QGuiApplication app(argc, argv);
         QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
         return shot.save(QString::fromLocal8Bit(argv[2]), "PNG") ? 0 : 1;
     }
-    if (argc >= 6 && QByteArray(argv[1]) == "rect") {
+    if (argc >= 6 && command == "rect") {
         QImage image(QString::fromLocal8Bit(argv[2]));
         if (image.isNull()) return 1;
         const int r = std::atoi(argv[3]), g = std::atoi(argv[4]), b = std::atoi(argv[5]);
@@ -37,6 +114,22 @@ int main(int argc, char** argv) {
         image.fill(QColor(std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7])));
         return image.save(QString::fromLocal8Bit(argv[2]), nullptr, 95) ? 0 : 1;
     }
-    std::fprintf(stderr, "usage: x11-probe grab FILE | rect FILE R G B | make FILE W H R G B\n");
+    if (argc >= 8 && command == "crop") {
+        QImage image(QString::fromLocal8Bit(argv[2]));
+        if (image.isNull()) return 1;
+        const QRect part(std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
+                         std::atoi(argv[7]));
+        return image.copy(part & image.rect()).save(QString::fromLocal8Bit(argv[3])) ? 0 : 1;
+    }
+    if (argc >= 6 && command == "scene") {
+        const int width = std::atoi(argv[3]), height = std::atoi(argv[4]);
+        if (width <= 0 || height <= 0) return 1;
+        const QImage image = scene(width, height, quint32(std::strtoul(argv[5], nullptr, 10)));
+        return image.save(QString::fromLocal8Bit(argv[2]), nullptr, 92) ? 0 : 1;
+    }
+    if (argc >= 3 && command == "close") return closeWindow(argv[2]);
+    std::fprintf(stderr,
+                 "usage: x11-probe grab FILE | rect FILE R G B | make FILE W H R G B |\n"
+                 "       crop IN OUT X Y W H | scene FILE W H SEED | close WINDOW\n");
     return 64;
 }

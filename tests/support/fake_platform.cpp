@@ -19,6 +19,11 @@ ChooserResult ScriptedChooser::choose(const ChooserRequest& request) {
     return answers.takeFirst();
 }
 
+qint32 RecordingMediaControl::sendString(const QByteArray& command) {
+    commands.append(command);
+    return statuses.isEmpty() ? 0 : statuses.takeFirst();
+}
+
 TestApp::TestApp(const QString& commandLine) : platform(std::make_unique<Platform>()) {
     quorvaneInitResources();
     auto beeperOwned = std::make_unique<CountingBeeper>();
@@ -26,16 +31,20 @@ TestApp::TestApp(const QString& commandLine) : platform(std::make_unique<Platfor
     auto clockOwned = std::make_unique<FakeClock>();
     auto eventsOwned = std::make_unique<SteppingEvents>(*clockOwned);
     auto chooserOwned = std::make_unique<ScriptedChooser>();
+    auto mediaOwned = std::make_unique<RecordingMediaControl>();
     beeper = beeperOwned.get();
     boxes = boxesOwned.get();
     clock = clockOwned.get();
     events = eventsOwned.get();
     chooser = chooserOwned.get();
+    media = mediaOwned.get();
     platform->beeper = std::move(beeperOwned);
     platform->messageBoxes = std::move(boxesOwned);
     platform->clock = std::move(clockOwned);
     platform->events = std::move(eventsOwned);
     platform->fileChooser = std::move(chooserOwned);
+    platform->media = std::move(mediaOwned);
+    platform->shortPath = makeShortPathLookup();
     platform->commandLine = commandLine;
     ctx = std::make_unique<AppContext>(*platform);
     registerWindows(*ctx);

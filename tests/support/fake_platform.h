@@ -54,6 +54,13 @@ struct ScriptedChooser : FileChooser {
     ChooserResult choose(const ChooserRequest& request) override;
 };
 
+// Records every media command; answers with the queued statuses, then 0.
+struct RecordingMediaControl : MediaControl {
+    QByteArrayList commands;
+    QList<qint32> statuses;
+    qint32 sendString(const QByteArray& command) override;
+};
+
 // The program's windows over the fake platform.
 struct TestApp {
     explicit TestApp(const QString& commandLine = {});
@@ -65,6 +72,7 @@ struct TestApp {
     FakeClock* clock;
     SteppingEvents* events;
     ScriptedChooser* chooser;
+    RecordingMediaControl* media;  // the short-path lookup is the real one
     std::unique_ptr<AppContext> ctx;
     int lastUnloads = 0;  // how often the last loaded window went
 };

@@ -1,0 +1,296 @@
+// The picture loader on real files: what is refused and with which number, decompression bombs,
+// truncated files, the formats read, decoding at a reduced scale, clipping to what a screen
+// shows, and EXIF orientation at every scale.
+#include "platform/picture_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "platform/errors.h"
+#include "platform/probe_runner.h"
+#include "support/test_pictures.h"
+
+namespace quorvane {
+namespace {
+
+using testing::makeTestImage;
+using testing::meanDifference;
+using testing::referencePixels;
+using testing::writeBytes;
+using testing::writePicture;
+
+const QString kTestData = QStringLiteral(QUORVANE_TESTDATA_DIR);
+
+// Close enough for a picture decoded another way (scaled DCT, other resampling); a mirrored,
+// turned or shifted picture differs by far more.
+constexpr double kSamePicture = 6.0;
+
+int errorOf(const std::function<void()>& statement) {
+    try {
+        statement();
+    } catch (const VbError& error) {
+        return error.number();
+    }
+    return 0;
+}
+
+// Opens and decodes as a window showing the picture at its own size does.
+int loadError(const QString& path) {
+    return errorOf([&] {
+        Picture picture = picture_loader::open(path);
+        picture_loader::decode(picture, {});
+    });
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A JPEG whose frame header claims another size.
+QByteArray withJpegSize(QByteArray jpeg, int width, int height) {
+    for (qsizetype i = 2; i + 9 < jpeg.size();) {
+        const uchar marker = uchar(jpeg[i + 1]);
+        if (marker == 0xC0 || marker == 0xC2) {
+            jpeg[i + 5] = char(height >> 8), jpeg[i + 6] = char(height);
+            jpeg[i + 7] = char(width >> 8), jpeg[i + 8] = char(width);
+            return jpeg;
+        }
+        i += 2 + (uchar(jpeg[i + 2]) << 8 | uchar(jpeg[i + 3]));
+    }
+    return {};
+}
+
+quint32 crc32(const char* data, qsizetype length) {
+    quint32 crc = 0xFFFFFFFF;
+    for (qsizetype i = 0; i < length; ++i) {
+        crc ^= uchar(data[i]);
+        for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+    }
+    return ~crc;
+}
+
+// A PNG whose IHDR claims another size, with a correct checksum.
+QByteArray withPngSize(QByteArray png, quint32 width, quint32 height) {
+    auto put = [&](qsizetype at, quint32 value) {
+        for (int i = 0; i < 4; ++i) png[at + i] = char(value >> (24 - 8 * i));
+    };
+    put(16, width);
+    put(20, height);
+    put(29, crc32(png.constData() + 12, 17));
+    return png;
+}
+
+class PictureLoaderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new QTemporaryDir;
+        writePicture(path("small.jpg"), makeTestImage({64, 48}), "jpg");
+        writePicture(path("small-progressive.jpg"), makeTestImage({64, 48}), "jpg", 90, true);
+        writePicture(path("small.png"), makeTestImage({1, 1}), "png");
+    }
+    static void TearDownTestSuite() { delete dir; }
+    static QString path(const QString& name) { return dir->filePath(name); }
+    static inline QTemporaryDir* dir = nullptr;
+};
+
+TEST_F(PictureLoaderTest, EmptyPathGivesTheEmptyPictureThatDecodesToNothing) {
+    Picture picture = picture_loader::open(QString());
+    EXPECT_TRUE(picture.isEmpty());
+    picture_loader::decode(picture, QSize(100, 100));
+    EXPECT_TRUE(picture.pixels.isNull());
+}
+
+TEST_F(PictureLoaderTest, RefusesWhatIsNotAPictureWith53Or481) {
+    const QByteArray jpeg = fileBytes(path("small.jpg"));
+    const QByteArray progressive = fileBytes(path("small-progressive.jpg"));
+    const QByteArray png = fileBytes(path("small.png"));
+    QDir(dir->path()).mkdir("folder.jpg");
+    const struct {
+        const char* name;
+        QByteArray bytes;  // null: not written
+        int error;
+    } cases[] = {
+        {"missing.jpg", {}, err::kFileNotFound},
+        {"folder.jpg", {}, err::kInvalidPicture},
+        {"empty.jpg", QByteArray(""), err::kInvalidPicture},
+        {"text.jpg", "Dies ist kein Bild.\r\n", err::kInvalidPicture},
+        {"bomb-60000.jpg", withJpegSize(jpeg, 60000, 60000), err::kInvalidPicture},
+        {"bomb-60000.png", withPngSize(png, 60000, 60000), err::kInvalidPicture},
+        // Within the size limit, but decoded whole it would take 324 MB.
+        {"bomb-9000.png", withPngSize(png, 9000, 9000), err::kInvalidPicture},
+        // libjpeg would keep 768 MB of coefficients for it, whatever scale it decodes at.
+        {"bomb-16000-progressive.jpg", withJpegSize(progressive, 16000, 16000),
+         err::kInvalidPicture},
+        {"cut-in-header.jpg", jpeg.left(120), err::kInvalidPicture},
+        {"cut-in-half.png", png.left(png.size() / 2), err::kInvalidPicture},
+    };
+    for (const auto& c : cases) {
+        if (!c.bytes.isNull()) ASSERT_TRUE(writeBytes(path(c.name), c.bytes)) << c.name;
+        EXPECT_EQ(loadError(path(c.name)), c.error) << c.name;
+    }
+}
+
+TEST_F(PictureLoaderTest, BombsFailWithoutAMemorySpike) {
+    const QByteArray jpeg = fileBytes(path("small.jpg"));
+    const QByteArray progressive = fileBytes(path("small-progressive.jpg"));
+    const QByteArray png = fileBytes(path("small.png"));
+    writeBytes(path("m-60000.jpg"), withJpegSize(jpeg, 60000, 60000));
+    writeBytes(path("m-16000-progressive.jpg"), withJpegSize(progressive, 16000, 16000));
+    writeBytes(path("m-65535.png"), withPngSize(png, 65535, 65535));
+    writeBytes(path("m-9000.png"), withPngSize(png, 9000, 9000));
+    writeBytes(path("m-empty.jpg"), "");
+    const QStringList bombs = {"m-60000.jpg", "m-16000-progressive.jpg", "m-65535.png",
+                               "m-9000.png", "m-empty.jpg"};
+
+    // One child: first a real picture for its baseline, then the bombs.
+    const auto results = testing::probePictures(dir->path(), QStringList{"small.jpg"} + bombs, 10);
+    ASSERT_EQ(results.value("small.jpg").kind, testing::ProbeResult::Loaded);
+    const long baseline = results.value("small.jpg").peakRssKiB;
+    for (const QString& bomb : bombs) {
+        const testing::ProbeResult result = results.value(bomb);
+        EXPECT_EQ(result.kind, testing::ProbeResult::Failed) << qPrintable(bomb);
+        EXPECT_EQ(result.error, err::kInvalidPicture) << qPrintable(bomb);
+        EXPECT_LE(result.peakRssKiB - baseline, 16 * 1024) << qPrintable(bomb);
+    }
+}
+
+TEST_F(PictureLoaderTest, AllocationLimitRefusesADecoderThatWantsMoreThanTheHeaderSaid) {
+    // A fuzzed GIF: its header says 10 x 23, its decoder would make a 10 x 63498 canvas.
+    const QString gif =
+        kTestData + "/fuzz-go-corpus/gif/4f68150cf9450d404a9930909aea2bcdb5562070-2.gif";
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
+    Picture picture = picture_loader::open(gif);
+    const int error = errorOf([&] { picture_loader::decode(picture, {}); });
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(picture.size, QSize(10, 23));
+    EXPECT_EQ(error, err::kInvalidPicture);
+    EXPECT_TRUE(warnings.join('\n').contains("allocation limit"))
+        << qPrintable(warnings.join('\n'));
+    EXPECT_EQ(QImageReader::allocationLimit(), 128) << "the limit is put back after a read";
+}
+
+TEST_F(PictureLoaderTest, TruncatedJpegShowsWhatWasDecoded) {
+    const QImage image = makeTestImage({400, 300});
+    writePicture(path("whole.jpg"), image, "jpg");
+    const QByteArray jpeg = fileBytes(path("whole.jpg"));
+    writeBytes(path("half.jpg"), jpeg.left(jpeg.size() / 2));
+
+    Picture picture = picture_loader::open(path("half.jpg"));
+    picture_loader::decode(picture, {});
+    ASSERT_EQ(picture.pixels.size(), QSize(400, 300));
+    // The top rows came from the file, as in the whole picture.
+    const QRect top(0, 0, 400, 60);
+    EXPECT_LT(meanDifference(picture.pixels.copy(top), image.copy(top)), kSamePicture);
+}
+
+TEST_F(PictureLoaderTest, ReadsFormatsBeyondJpegBmpAndGifByContent) {
+    const QImage image = makeTestImage({120, 90});
+    const struct {
+        const char* name;
+        const char* format;
+    } written[] = {
+        {"p.png", "png"}, {"p.webp", "webp"},       {"p.tiff", "tiff"},
+        {"p.bmp", "bmp"}, {"png-named.jpg", "png"},  // the content decides, not the name
+    };
+    for (const auto& w : written) {
+        ASSERT_TRUE(writePicture(path(w.name), image, w.format, 100)) << w.name;
+        Picture picture = picture_loader::open(path(w.name));
+        picture_loader::decode(picture, {});
+        EXPECT_EQ(picture.size, QSize(120, 90)) << w.name;
+        EXPECT_LT(meanDifference(picture.pixels, image), kSamePicture) << w.name;
+    }
+    Picture gif = picture_loader::open(kTestData + "/gif-peterdn-suite/static_nontransparent.gif");
+    picture_loader::decode(gif, {});
+    EXPECT_EQ(gif.pixels.size(), QSize(100, 100));
+}
+
+TEST_F(PictureLoaderTest, DecodesAtTheShownSizeFromAReducedScaleAtAnyPictureSize) {
+    // Sizes that are and are not whole 8 x 8 blocks, shown at 1/8, about 1/3, 1/2 and whole.
+    const struct {
+        QSize picture;
+        QSize shown;
+    } cases[] = {
+        {{1600, 1200}, {200, 150}}, {{1600, 1200}, {533, 400}}, {{1603, 1205}, {201, 151}},
+        {{1603, 1205}, {790, 590}}, {{999, 333}, {999, 333}},   {{1600, 1200}, {300, 100}},
+    };
+    for (const auto& c : cases) {
+        const QString file =
+            path(QString("scale-%1x%2.jpg").arg(c.picture.width()).arg(c.picture.height()));
+        if (!QFile::exists(file)) writePicture(file, makeTestImage(c.picture), "jpg");
+        Picture picture = picture_loader::open(file);
+        picture_loader::decode(picture, c.shown);
+        EXPECT_EQ(picture.pixels.size(), c.shown) << qPrintable(file);
+        EXPECT_TRUE(picture.region.isEmpty());
+        EXPECT_LT(meanDifference(picture.pixels, referencePixels(file, c.shown)), kSamePicture)
+            << qPrintable(file) << " shown " << c.shown.width() << "x" << c.shown.height();
+    }
+}
+
+TEST_F(PictureLoaderTest, PictureShownAtItsOwnSizeIsDecodedOnlyAsFarAsAScreenShows) {
+    // A panorama, as JPEG (clipped by the decoder) and PNG (decoded whole, then cut).
+    const QImage panorama = makeTestImage({4000, 1000});
+    for (const char* format : {"jpg", "png"}) {
+        const QString file = path(QString("panorama.") + format);
+        writePicture(file, panorama, format);
+        Picture picture = picture_loader::open(file);
+        picture_loader::decode(picture, QSize(4000, 1000), QSize(800, 600));
+        EXPECT_EQ(picture.size, QSize(4000, 1000)) << format;
+        EXPECT_EQ(picture.region, QRect(0, 0, 800, 600)) << format;
+        EXPECT_EQ(picture.pixels.size(), QSize(800, 600)) << format;
+        EXPECT_LT(meanDifference(picture.pixels, panorama.copy(0, 0, 800, 600)), kSamePicture)
+            << format;
+    }
+}
+
+TEST_F(PictureLoaderTest, ExifOrientationIsAppliedAtEveryScaleAndClip) {
+    // Each file shows its orientation number upright once turned; Landscape is 1800 x 1200.
+    for (const char* kind : {"Landscape", "Portrait"}) {
+        const bool landscape = QByteArray(kind) == "Landscape";
+        const QSize upright = landscape ? QSize(1800, 1200) : QSize(1200, 1800);
+        for (int n = 0; n <= 8; ++n) {
+            const QString file =
+                QString("%1/jpeg-exif-orientation/%2_%3.jpg").arg(kTestData, kind).arg(n);
+            SCOPED_TRACE(file.toStdString());
+            Picture picture = picture_loader::open(file);
+            ASSERT_EQ(picture.size, upright);
+
+            const QSize quarter = upright / 4;  // decoded at 1/4, no resampling
+            picture_loader::decode(picture, quarter);
+            EXPECT_LT(meanDifference(picture.pixels, referencePixels(file, quarter)), kSamePicture);
+
+            const QSize third(upright.width() / 3 + 1, upright.height() / 3 + 1);
+            picture_loader::decode(picture, third);  // at 1/2, then scaled
+            EXPECT_LT(meanDifference(picture.pixels, referencePixels(file, third)), kSamePicture);
+
+            // At its own size on a small screen: only the top-left corner, clipped in the
+            // stored image before it is turned.
+            const QRect corner(0, 0, 700, 500);
+            picture_loader::decode(picture, upright, corner.size());
+            EXPECT_EQ(picture.region, corner);
+            EXPECT_LT(meanDifference(picture.pixels, referencePixels(file, corner.size(), corner)),
+                      kSamePicture);
+
+            // Scaled and clipped together: shown twice as small on a 300 x 200 screen.
+            picture_loader::decode(picture, upright / 2, QSize(300, 200));
+            const QRect region = picture.region;
+            EXPECT_TRUE(region.contains(QRect(0, 0, 600, 400)))
+                << region.width() << "x" << region.height();
+            EXPECT_EQ(region.topLeft(), QPoint(0, 0));
+            EXPECT_LT(meanDifference(picture.pixels,
+                                     referencePixels(file, picture.pixels.size(), region)),
+                      kSamePicture);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,60 @@
+// Runs the picture loader over the files named on its command line, as the main window does when
+// a picture is named on the command line: measured, fitted into the main window's box by an
+// unstretched image control on a 1920 x 1080 screen, and decoded once. Tests run it in a child
+// process so that a crash or hang on one file fails a test rather than the test program.
+//
+// For each file it prints "start<TAB>path" before loading, then one result line:
+//   path<TAB>load<TAB>WxH (picture size)<TAB>WxH (decoded pixels)<TAB>peak resident memory in KiB
+//   path<TAB>fail<TAB>error number<TAB>-<TAB>peak resident memory in KiB
+
+#include <QCoreApplication>
+#include <QFile>
+#include <cstdio>
+
+#include "platform/controls.h"
+#include "platform/errors.h"
+#include "platform/picture_loader.h"
+#include "viewer/fit_picture.h"
+
+namespace {
+
+// The peak resident memory of this process image. Not getrusage(): after fork and exec its
+// ru_maxrss starts from the parent's peak.
+long peakRssKiB() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+QByteArray text(QSize size) {
+    return QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    using namespace quorvane;
+    const QSize screen(1920, 1080);
+    const QSize image1(337, 233);  // Image1's design size in the main window
+    for (const QString& path : app.arguments().mid(1)) {
+        const QByteArray name = path.toLocal8Bit();
+        std::printf("start\t%s\n", name.constData());
+        std::fflush(stdout);
+        QByteArray result;
+        try {
+            Picture picture = picture_loader::open(path);
+            const QSize outer = PictureBox::outerSizeFor(picture.size);
+            const QSize shown = fitImageSize(outer, image1, false, picture.size, 5055, 3495);
+            picture_loader::decode(picture, shown, screen);
+            result = "load\t" + text(picture.size) + '\t' + text(picture.pixels.size());
+        } catch (const VbError& error) {
+            result = "fail\t" + QByteArray::number(error.number()) + "\t-";
+        }
+        std::printf("%s\t%s\t%ld\n", name.constData(), result.constData(), peakRssKiB());
+        std::fflush(stdout);
+    }
+    return 0;
+}
