@@ -6,17 +6,12 @@
 #include "about/sysinfo.h"
 #include "app/app_info.h"
 #include "platform/errors.h"
+#include "platform/fonts.h"
 #include "platform/twips.h"
 
 namespace quorvane {
 
 namespace {
-
-QFont designFont(const QString& family, double points) {
-    QFont font(family);
-    font.setPointSizeF(points);
-    return font;
-}
 
 // A label in the system's text and button-face colours that paints its background.
 QLabel* placeLabel(QWidget* parent, const char* name, const QString& text, int left, int top,
@@ -39,14 +34,8 @@ ImageControl* placePhoto(QWidget* parent, const char* name, const QString& resou
                          int top, int width, int height) {
     auto* image = new ImageControl(parent);
     image->setObjectName(name);
-    image->setStretch(true);
     placeTwips(image, left, top, width, height);
-    ErrorsIgnored ignored;  // a missing photograph leaves the image empty
-    ignored([&] {
-        Picture photo = picture_loader::open(resource);
-        picture_loader::decode(photo, image->size() * image->devicePixelRatioF());
-        image->setPicture(std::move(photo));
-    });
+    showStretchedPhoto(image, resource);
     return image;
 }
 
@@ -57,7 +46,7 @@ frmAbout::frmAbout(AppContext& ctx) : Window(ctx.windows, kName), ctx_(ctx) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setWindowIcon(QIcon(QStringLiteral(":/media-about-icon.png")));
-    setFont(designFont("MS Sans Serif", 8.25));
+    setFont(fonts::designFont("MS Sans Serif", 8.25));
 
     // clang-format off
     //                                                                         left   top  width height
@@ -77,7 +66,7 @@ frmAbout::frmAbout(AppContext& ctx) : Window(ctx.windows, kName), ctx_(ctx) {
     cmdSysInfo = makeButton(this, "cmdSysInfo", QStringLiteral("&System-Info..."));
     placeTwips(cmdSysInfo,                                                        5280, 3720, 1245, 345);
     // clang-format on
-    lblTitle->setFont(designFont("Parry Hotter", 11.25));
+    lblTitle->setFont(fonts::designFont("Parry Hotter", 11.25));
     setBlackText(lblTitle);
     setBlackText(lblDescription);
 

@@ -5,20 +5,10 @@
 
 #include "app/app_info.h"
 #include "platform/errors.h"
+#include "platform/fonts.h"
 #include "platform/twips.h"
 
 namespace quorvane {
-
-namespace {
-
-QFont designFont(const QString& family, double points, bool bold = false) {
-    QFont font(family);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
-
-}  // namespace
 
 frmSplash::frmSplash(AppContext& ctx) : Window(ctx.windows, kName), ctx_(ctx) {
     // No title bar, fixed border, no icon, not in the task bar, centred when shown.
@@ -31,32 +21,26 @@ frmSplash::frmSplash(AppContext& ctx) : Window(ctx.windows, kName), ctx_(ctx) {
     Frame1 = new QFrame(this);  // Frame1          120     0  7080  4050
     Frame1->setObjectName("Frame1");
     Frame1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    Frame1->setFont(designFont("Myriad Web Pro Condensed", 8.25));
+    Frame1->setFont(fonts::designFont("Myriad Web Pro Condensed", 8.25));
     placeTwips(Frame1, 120, 0, 7080, 4050);
     imgLogo = new ImageControl(Frame1);  // imgLogo         120  1200  3855  2745  stretched
     imgLogo->setObjectName("imgLogo");
-    imgLogo->setStretch(true);
     placeTwips(imgLogo, 120, 1200, 3855, 2745);
     lblProductName = makeLabel(Frame1, "lblProductName", "Produkt");  // 240 120 1995 1545
-    lblProductName->setFont(designFont("Parry Hotter", 32.25, true));
+    lblProductName->setFont(fonts::designFont("Parry Hotter", 32.25, true));
     placeTwips(lblProductName, 240, 120, 1995, 1545);
     lblVersion = makeLabel(Frame1, "lblVersion", "Version");  // 4800 2640 885 285
-    lblVersion->setFont(designFont("Arial", 12, true));
+    lblVersion->setFont(fonts::designFont("Arial", 12, true));
     lblVersion->setAlignment(Qt::AlignRight | Qt::AlignTop);
     placeTwips(lblVersion, 4800, 2640, 885, 285);
     lblCopyright = makeLabel(Frame1, "lblCopyright", QStringLiteral("© 2026 Quorvane"));
-    lblCopyright->setFont(designFont("Arial", 8.25));
+    lblCopyright->setFont(fonts::designFont("Arial", 8.25));
     placeTwips(lblCopyright, 4560, 3060, 2415, 255);
     lblCompany = makeLabel(Frame1, "lblCompany", QStringLiteral("Das Quorvane-Team"));
-    lblCompany->setFont(designFont("Arial", 8.25));
+    lblCompany->setFont(fonts::designFont("Arial", 8.25));
     placeTwips(lblCompany, 4560, 3270, 2415, 255);
 
-    ErrorsIgnored ignored;  // a missing photograph leaves the image empty
-    ignored([&] {
-        Picture photo = picture_loader::open(QStringLiteral(":/photos/splash-photo.jpg"));
-        picture_loader::decode(photo, {});
-        imgLogo->setPicture(std::move(photo));
-    });
+    showStretchedPhoto(imgLogo, QStringLiteral(":/photos/splash-photo.jpg"));
 
     // Only the frame's own area reacts to clicks; labels and the picture swallow theirs.
     for (QWidget* child : {static_cast<QWidget*>(lblProductName), static_cast<QWidget*>(imgLogo),

@@ -3,7 +3,9 @@
 #include "app/app_context.h"
 #include "app/frm_splash.h"
 #include "media/form2.h"
+#include "slideshow/form4.h"
 #include "viewer/form1.h"
+#include "viewer/form3.h"
 
 namespace quorvane {
 
@@ -13,6 +15,8 @@ void registerWindows(AppContext& ctx) {
     windows.add(Form1::kName, [&ctx] { return new Form1(ctx); });
     windows.add(Form2::kName, [&ctx] { return new Form2(ctx); });
     windows.add(frmAbout::kName, [&ctx] { return new frmAbout(ctx); });
+    windows.add(Form3::kName, [&ctx] { return new Form3(ctx); });
+    windows.add(Form4::kName, [&ctx] { return new Form4(ctx); });
 }
 
 }  // namespace quorvane

@@ -6,18 +6,13 @@
 #include "media/module2.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
+#include "platform/fonts.h"
 #include "platform/twips.h"
 #include "viewer/form1.h"
 
 namespace quorvane {
 
 namespace {
-
-QFont designFont(const QString& family, double points) {
-    QFont font(family);
-    font.setPointSizeF(points);
-    return font;
-}
 
 CommonDialog& mediaDialog(AppContext& ctx) { return ctx.windows.get<Form1>().CommonDialog1; }
 
@@ -32,7 +27,7 @@ Form2::Form2(AppContext& ctx) : Window(ctx.windows, kName), ctx_(ctx) {
     setWindowIcon(QIcon(QStringLiteral(":/media-about-icon.png")));
     background_ = QImage(QStringLiteral(":/photos/media-player-photo.jpg"));
 
-    const QFont buttonFont = designFont(QStringLiteral("MS Sans Serif"), 8.25);
+    const QFont buttonFont = fonts::designFont(QStringLiteral("MS Sans Serif"), 8.25);
     //                                                           left   top width height
     Command1 = makeButton(this, "Command1", QStringLiteral("Start"));
     placeTwips(Command1, 120, 480, 495, 375);  // graphical, green
@@ -46,7 +41,7 @@ Form2::Form2(AppContext& ctx) : Window(ctx.windows, kName), ctx_(ctx) {
     for (QPushButton* button : {Command1, Command2, Command3}) button->setFont(buttonFont);
     Label1 = makeLabel(this, "Label1", QString());
     placeTwips(Label1, 0, 2040, 4215, 495);  // white, left-aligned, transparent
-    Label1->setFont(designFont(QStringLiteral("Hand Me Down S (BRK)"), 11.25));
+    Label1->setFont(fonts::designFont(QStringLiteral("Hand Me Down S (BRK)"), 11.25));
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette labelPalette = Label1->palette();
     labelPalette.setColor(QPalette::WindowText, QColor(255, 255, 255));

@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QScreen>
 
+#include "platform/errors.h"
 #include "platform/twips.h"
 
 namespace quorvane {
@@ -52,6 +53,16 @@ void ImageControl::paintEvent(QPaintEvent*) {
     }
     QPainter painter(this);
     painter.drawImage(QPointF(target.topLeft()) / ratio, scaled_);
+}
+
+void showStretchedPhoto(ImageControl* image, const QString& resource) {
+    image->setStretch(true);
+    ErrorsIgnored ignored;
+    ignored([&] {
+        Picture photo = picture_loader::open(resource);
+        picture_loader::decode(photo, image->size() * image->devicePixelRatioF());
+        image->setPicture(std::move(photo));
+    });
 }
 
 PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {

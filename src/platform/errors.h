@@ -20,6 +20,7 @@ constexpr int kSubscriptOutOfRange = 9;
 constexpr int kFileNotFound = 53;
 constexpr int kFileAccess = 75;  // path or file access error
 constexpr int kInvalidPropertyValue = 380;
+constexpr int kInvalidPropertyArrayIndex = 381;
 constexpr int kInvalidPicture = 481;
 constexpr int kDialogBufferTooSmall = 20476;
 constexpr int kDialogCancelled = 32755;

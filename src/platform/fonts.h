@@ -23,6 +23,9 @@ struct Substitute {
 // The table above.
 QList<Substitute> substitutes();
 
+// A design font by family and size in points; the substitutes pick what is installed.
+QFont designFont(const QString& family, double points, bool bold = false);
+
 // Controls without a font of their own use "MS Sans Serif" 8.25 pt.
 QFont defaultFont();
 

@@ -2,6 +2,7 @@
 
 #include "platform/picture_loader.h"
 #include "platform/twips.h"
+#include "viewer/picture_cache.h"
 
 namespace quorvane {
 
@@ -24,8 +25,8 @@ void FitPicture(const QString& path, PictureBox& P, ImageControl& I, double BW, 
     const QSize boxOuter = picture.isEmpty() ? P.size() : PictureBox::outerSizeFor(picture.size);
     const QSize shown = fitImageSize(boxOuter, I.size(), I.Stretch(), picture.size, BW, BH);
     // One decode, at the size shown; of a picture larger than any screen only what one shows.
-    picture_loader::decode(picture, (QSizeF(shown) * I.devicePixelRatioF()).toSize(),
-                           I.visibleLimit());
+    picture_cache::decode(picture, (QSizeF(shown) * I.devicePixelRatioF()).toSize(),
+                          I.visibleLimit());
 
     P.setAutoSize(true);
     P.setPicture(picture);

@@ -96,9 +96,16 @@ void Form1::Command1_Click() {
         [&](const VbError&) { ctx_.platform.beep(); });
 }
 
-void Form1::Command3_Click() {}
+void Form1::Command3_Click() {
+    noErrorHandling([&] {
+        ctx_.windows.Hide(kName);
+        ctx_.windows.Show(QStringLiteral("Form3"));
+    });
+}
 
-void Form1::Command4_Click() {}
+void Form1::Command4_Click() {
+    noErrorHandling([&] { ctx_.windows.Show(QStringLiteral("Form4")); });
+}
 
 void Form1::Command2_Click() {
     errorsEndHandler(

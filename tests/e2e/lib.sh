@@ -7,7 +7,8 @@ PROBE=${2:?x11-probe}
 #   run_under_xvfb [WIDTHxHEIGHT]   (default 1280x1024)
 run_under_xvfb() {
   if [ -z "${QV_XVFB:-}" ]; then
-    QV_XVFB=1 exec xvfb-run -a -s "-screen 0 ${1:-1280x1024}x24" bash "$0" "$QUORVANE" "$PROBE"
+    QV_XVFB=1 exec "$(dirname "${BASH_SOURCE[0]}")/../../script/with-xvfb" -s "${1:-1280x1024}" \
+      bash "$0" "$QUORVANE" "$PROBE"
   fi
 }
 

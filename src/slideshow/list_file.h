@@ -1,0 +1,26 @@
+#pragma once
+// Slideshow list files (".dia"): one entry per line in the locale's 8-bit encoding, every line
+// ended by CR LF, no header, no quoting. An empty list is an empty file.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace quorvane::list_file {
+
+// Each entry followed by CR LF.
+QByteArray encode(const QStringList& entries);
+
+// One entry per line: the characters before the line end, which is LF with or without a CR
+// before it. An empty line is an empty entry; a last line without line end is still an entry;
+// a final line end adds no empty entry after it.
+QStringList decode(const QByteArray& bytes);
+
+// Writes the file at path; an existing file is replaced only once the whole list is written,
+// so a failure on the way leaves it as it was. Throws VbError 75 when it cannot be written.
+void write(const QString& path, const QStringList& entries);
+
+// Reads the file at path. Throws VbError 53 for a missing file, 75 for one that cannot be read.
+QStringList read(const QString& path);
+
+}  // namespace quorvane::list_file

@@ -1,0 +1,36 @@
+#pragma once
+// The full view: the current picture (Form1's Tag at load time) fitted into a 15250 x 8500 twip
+// box. The main window's "Vollbild" opens it, the slideshow builds it afresh for every picture;
+// closing it always brings the main window back.
+
+#include "app/app_context.h"
+#include "platform/controls.h"
+
+namespace quorvane {
+
+class Form3 : public Window {
+    Q_OBJECT
+public:
+    static constexpr const char* kName = "Form3";
+    static constexpr double kBoxWidth = 15250;
+    static constexpr double kBoxHeight = 8500;
+
+    explicit Form3(AppContext& ctx);
+
+    void Form_Load() override;
+    void Form_Unload() override;
+
+    // What FitPicture asks the loader for when a freshly built full view shows a picture of
+    // pictureSize, for prefetching the slideshow's next picture: the device pixels it is shown
+    // at, and the most of it a screen can show (as ImageControl::visibleLimit gives it).
+    static QSize shownSizeFor(QSize pictureSize, qreal devicePixelRatio);
+    static QSize visibleLimitFor(qreal devicePixelRatio);
+
+    ImageControl* Image1;
+    PictureBox* Picture1;
+
+private:
+    AppContext& ctx_;
+};
+
+}  // namespace quorvane

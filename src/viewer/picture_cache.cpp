@@ -1,0 +1,108 @@
+#include "viewer/picture_cache.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QThreadPool>
+#include <future>
+#include <mutex>
+
+#include "platform/errors.h"
+
+namespace quorvane::picture_cache {
+
+namespace {
+
+// What identifies a file's content well enough to reuse pixels decoded from it.
+struct FileStamp {
+    qint64 size = -1;
+    QDateTime modified;
+
+    static FileStamp of(const QString& path) {
+        QFileInfo info(path);
+        if (!info.isFile()) return {};
+        return {info.size(), info.lastModified()};
+    }
+    bool isValid() const { return size >= 0; }
+    bool operator==(const FileStamp&) const = default;
+};
+
+struct Prefetched {
+    FileStamp stamp;  // invalid when the file changed during the decode or did not decode
+    QSize shown, visible;
+    Picture picture;
+};
+
+struct Slot {
+    QString path;
+    std::shared_future<Prefetched> result;
+    quint64 generation = 0;  // tells one prefetch from the next
+};
+
+std::mutex mutex;
+Slot slot;
+quint64 generations = 0;
+int hitCount = 0;
+bool enabled = true;
+
+Prefetched decodeInBackground(const QString& path, const std::function<QSize(QSize)>& shownFor,
+                              QSize visible) {
+    Prefetched out;
+    out.visible = visible;
+    const FileStamp before = FileStamp::of(path);
+    try {
+        out.picture = picture_loader::open(path);
+        out.shown = shownFor(out.picture.size);
+        picture_loader::decode(out.picture, out.shown, visible);
+    } catch (const VbError&) {
+        return {};  // the step decodes it again and fails there, as it would without prefetch
+    }
+    if (FileStamp::of(path) == before) out.stamp = before;
+    return out;
+}
+
+}  // namespace
+
+void prefetch(const QString& path, std::function<QSize(QSize)> shownFor, QSize visible) {
+    std::lock_guard lock(mutex);
+    slot = {};
+    if (!enabled || path.isEmpty()) return;
+    auto promise = std::make_shared<std::promise<Prefetched>>();
+    slot = {path, promise->get_future().share(), ++generations};
+    QThreadPool::globalInstance()->start([promise, path, shownFor = std::move(shownFor), visible] {
+        promise->set_value(decodeInBackground(path, shownFor, visible));
+    });
+}
+
+void decode(Picture& picture, QSize shown, QSize visible) {
+    Slot candidate;
+    {
+        std::lock_guard lock(mutex);
+        if (slot.result.valid() && slot.path == picture.path) candidate = slot;
+    }
+    if (candidate.result.valid()) {
+        const Prefetched& ready = candidate.result.get();  // waits for a decode under way
+        if (ready.stamp.isValid() && ready.shown == shown && ready.visible == visible &&
+            ready.picture.size == picture.size && ready.stamp == FileStamp::of(picture.path)) {
+            picture.pixels = ready.picture.pixels;
+            picture.region = ready.picture.region;
+            std::lock_guard lock(mutex);
+            if (slot.generation == candidate.generation) slot = {};  // used once
+            ++hitCount;
+            return;
+        }
+    }
+    picture_loader::decode(picture, shown, visible);
+}
+
+int hits() {
+    std::lock_guard lock(mutex);
+    return hitCount;
+}
+
+void setEnabled(bool on) {
+    std::lock_guard lock(mutex);
+    enabled = on;
+    if (!on) slot = {};
+}
+
+}  // namespace quorvane::picture_cache

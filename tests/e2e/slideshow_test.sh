@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The real program under Xvfb: "Dia-Show" opens the slideshow window, a list file of three
+# pictures is loaded through the real file dialog (its path typed in), the show runs at 1 s per
+# picture in the full view, in the list's order, and ends with the message box "Ende".
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+run_under_xvfb
+
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+
+# Waits up to $2 seconds until no visible window is titled $1.
+wait_gone() {
+  local deadline=$(( $(now_ms) + $2 * 1000 ))
+  while [ -n "$(windows_titled "$1")" ]; do
+    (( $(now_ms) < deadline )) || return 1
+    sleep 0.05
+  done
+}
+# Clicks the middle of a control of window $1 placed at left $2, top $3, width $4, height $5
+# twips in the window's inner area (at $6 pixels below its top: the menu bar).
+click_control() {
+  local x y
+  read -r x y _ _ < <(window_geometry "$1")
+  xdotool mousemove $(( x + ($2 + $4 / 2) / 15 )) $(( y + ${6:-0} + ($3 + $5 / 2) / 15 )) click 1
+}
+
+# Three 640 x 480 pictures, red, green and blue, and a list file naming them.
+"$PROBE" make "$work/rot.jpg" 640 480 255 0 0
+"$PROBE" make "$work/gruen.jpg" 640 480 0 255 0
+"$PROBE" make "$work/blau.jpg" 640 480 0 0 255
+printf '%s\r\n' "$work/rot.jpg" "$work/gruen.jpg" "$work/blau.jpg" > "$work/liste.dia"
+
+"$QUORVANE" &
+main=$(wait_for main_windows "" 20) || fail "no main window"
+read -r _ _ _ height < <(window_geometry "$main")
+menu=$(( height - 4245 / 15 ))
+click_control "$main" 2880 120 975 375 "$menu"  # "Dia-Show"
+slideshow=$(wait_for windows_titled Diashow 10) || fail "Dia-Show opened no slideshow window"
+
+# "Gespeicherte Liste öffnen"; the path is typed into the dialog's file name field.
+click_control "$slideshow" 2520 120 615 615
+wait_for windows_titled "Öffnen" 10 >/dev/null || fail "no open dialog"
+sleep 0.5
+xdotool type --delay 20 "$work/liste.dia"
+sleep 0.3
+xdotool key Return
+wait_gone "Öffnen" 3 || { xdotool key Return; wait_gone "Öffnen" 5; } ||
+  fail "the dialog did not take the typed path"
+
+# A click at the slider's left end pages it down to its minimum, 1000 ms; then "Start".
+click_control "$slideshow" 3120 2880 60 255
+xdotool key Home
+click_control "$slideshow" 3120 3600 1335 495
+started=$(now_ms)
+
+# The full view's caption is the picture's path: the three come in the list's order.
+for name in rot gruen blau; do
+  wait_for windows_titled "$work/$name.jpg" 10 >/dev/null || fail "$name.jpg was not shown"
+  if [ "$name" = rot ]; then
+    # 640 x 480 fitted to 8500 twips of height: about 11333 x 8500 twips, 755 x 567 pixels.
+    "$PROBE" grab "$work/screen.png"
+    read -r _ _ w h < <("$PROBE" rect "$work/screen.png" 255 0 0) || fail "no red picture"
+    echo "red picture shown $((w * 15)) x $((h * 15)) twips"
+    (( w >= 752 && w <= 758 && h >= 564 && h <= 570 )) || fail "red picture is ${w}x$h px"
+  fi
+done
+
+ende=$(wait_for windows_titled Ende 10) || fail "no end message"
+echo "three pictures at 1 s: the end message came $(( $(now_ms) - started )) ms after Start (ideal 4000)"
+xdotool windowfocus --sync "$ende" 2>/dev/null || true
+xdotool key Return
+wait_gone Ende 5 || fail "the end message did not close"
+sleep 0.3
+[ -n "$(main_windows)" ] || fail "the main window is not shown after the end"
+[ -n "$(windows_titled Diashow)" ] || fail "the slideshow window went away"
+echo "1 passed, 0 failed"

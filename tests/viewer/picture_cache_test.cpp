@@ -1,0 +1,104 @@
+// The one-picture prefetch: a picture decoded ahead is used only while it still matches the
+// file and the size it is shown at; anything else decodes as if nothing had been prefetched.
+#include "viewer/picture_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <cstdlib>
+
+#include "platform/errors.h"
+#include "support/pictures.h"
+#include "support/test_pictures.h"
+
+namespace quorvane {
+namespace {
+
+using testing::writeBytes;
+using testing::writePicture;
+
+class PictureCache : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void TearDown() override { picture_cache::prefetch({}, {}, {}); }
+
+    // Prefetches path for `shown` and waits until the worker is done.
+    void prefetch(const QString& path, QSize shown) {
+        picture_cache::prefetch(path, [shown](QSize) { return shown; }, {});
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    // Whether the middle of the pixels has that colour, within JPEG's rounding.
+    static bool centreIs(const Picture& picture, const QColor& colour) {
+        const QColor c =
+            picture.pixels.pixelColor(picture.pixels.width() / 2, picture.pixels.height() / 2);
+        return std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                   std::abs(c.blue() - colour.blue()) <
+               24;
+    }
+    // Decodes path the way FitPicture does; returns whether the prefetch served it.
+    bool decode(const QString& path, QSize shown, Picture& picture) {
+        const int before = picture_cache::hits();
+        picture = picture_loader::open(path);
+        picture_cache::decode(picture, shown);
+        return picture_cache::hits() == before + 1;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(PictureCache, ServesAMatchingPictureOnceAtItsShownSize) {
+    const QString path = writePicture(dir.filePath("a.jpg"), 400, 300, Qt::blue);
+    prefetch(path, {100, 75});
+    Picture picture;
+    EXPECT_TRUE(decode(path, {100, 75}, picture));
+    EXPECT_EQ(picture.pixels.size(), QSize(100, 75));
+    EXPECT_EQ(picture.size, QSize(400, 300));
+    EXPECT_FALSE(decode(path, {100, 75}, picture)) << "a prefetched picture serves once";
+}
+
+TEST_F(PictureCache, DecodesAsUsualWhenAnythingDiffers) {
+    const QString path = writePicture(dir.filePath("a.jpg"), 400, 300, Qt::blue);
+    const QString other = writePicture(dir.filePath("b.jpg"), 400, 300, Qt::green);
+    Picture picture;
+
+    prefetch(path, {100, 75});
+    EXPECT_FALSE(decode(other, {100, 75}, picture)) << "another path";
+    EXPECT_TRUE(centreIs(picture, Qt::green));
+
+    prefetch(path, {100, 75});
+    EXPECT_FALSE(decode(path, {200, 150}, picture)) << "another shown size";
+    EXPECT_EQ(picture.pixels.size(), QSize(200, 150));
+
+    prefetch(path, {100, 75});
+    writePicture(dir.filePath("a.jpg"), 400, 300, Qt::yellow);  // same size, new content
+    QFile(path).setFileTime(QDateTime::currentDateTime().addSecs(10),
+                            QFileDevice::FileModificationTime);
+    EXPECT_FALSE(decode(path, {100, 75}, picture)) << "a file changed since";
+    EXPECT_TRUE(centreIs(picture, Qt::yellow));
+}
+
+TEST_F(PictureCache, ABrokenFileStillFailsWhereItIsShown) {
+    const QString path = writePicture(dir.filePath("a.jpg"), 400, 300);
+    prefetch(path, {100, 75});
+    ASSERT_TRUE(writeBytes(path, QByteArray(64, 'x')));
+    QFile(path).setFileTime(QDateTime::currentDateTime().addSecs(10),
+                            QFileDevice::FileModificationTime);
+    try {
+        Picture picture = picture_loader::open(path);
+        picture_cache::decode(picture, {100, 75});
+        ADD_FAILURE() << "a broken file decoded";
+    } catch (const VbError& error) {
+        EXPECT_EQ(error.number(), err::kInvalidPicture);
+    }
+
+    const QString broken = dir.filePath("kaputt.jpg");
+    ASSERT_TRUE(writeBytes(broken, "no picture"));
+    prefetch(broken, {100, 75});  // fails on the worker without a trace
+    EXPECT_THROW(picture_loader::open(broken), VbError);
+}
+
+}  // namespace
+}  // namespace quorvane
