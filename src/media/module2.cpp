@@ -22,7 +22,7 @@ quint32 GetShortPathName(Platform& platform, const QString& longPath, QString& b
 
 }  // namespace
 
-bool PlayMedia(Platform& platform, QString MediaPath, QString Alias) {
+bool PlayMedia(Platform& platform, const QString& MediaPath, const QString& Alias) {
     bool result = false;
     QString buffer(kShortPathBufferLength, QChar(' '));
     if (GetShortPathName(platform, MediaPath, buffer, kShortPathBufferLength) == 0) return result;
@@ -37,7 +37,7 @@ bool PlayMedia(Platform& platform, QString MediaPath, QString Alias) {
     return result;
 }
 
-void StopMedia(Platform& platform, QString Alias) {
+void StopMedia(Platform& platform, const QString& Alias) {
     mciSendString(platform, "stop " + Alias);
     mciSendString(platform, "close " + Alias);
 }

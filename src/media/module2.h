@@ -11,9 +11,9 @@ namespace quorvane {
 // Opens MediaPath by its short path under Alias and plays it from its start. True when both
 // commands were carried out. No error handling of its own: a short path that leaves no NUL in
 // its buffer fails with err::kInvalidArgument, before any command is sent.
-bool PlayMedia(Platform& platform, QString MediaPath, QString Alias);
+bool PlayMedia(Platform& platform, const QString& MediaPath, const QString& Alias);
 
 // Stops and closes whatever is open under Alias; the answers are not looked at.
-void StopMedia(Platform& platform, QString Alias);
+void StopMedia(Platform& platform, const QString& Alias);
 
 }  // namespace quorvane

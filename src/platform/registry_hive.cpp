@@ -90,7 +90,7 @@ QStringList systemInfoToolNames() {
 
 QString findSystemInfoTool(const QStringList& searchPaths) {
     for (const QString& name : systemInfoToolNames()) {
-        const QString path = QStandardPaths::findExecutable(name, searchPaths);
+        QString path = QStandardPaths::findExecutable(name, searchPaths);
         if (!path.isEmpty()) return path;
     }
     return {};

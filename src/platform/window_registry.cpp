@@ -18,7 +18,7 @@ void Window::closeEvent(QCloseEvent* event) {
 }
 
 void WindowRegistry::add(const QString& name, Factory factory) {
-    factories_.insert(name, std::move(factory));
+    factories_.emplace(name, std::move(factory));
 }
 
 Window& WindowRegistry::Load(const QString& name) {

@@ -10,6 +10,7 @@
 
 #include "platform/errors.h"
 #include "platform/probe_runner.h"
+#include "support/sanitizers.h"
 
 namespace quorvane {
 namespace {
@@ -133,7 +134,7 @@ TEST(PictureCorpus, EveryFileLoadsOrIsRefusedAsItsSetSaysWithoutCrashHangOrBomb)
         ASSERT_TRUE(result.kind == ProbeResult::Loaded || result.kind == ProbeResult::Failed)
             << testing::kindName(result.kind);
         // Nothing here is large: a worker that grows beyond this decoded like a bomb.
-        EXPECT_LT(result.peakRssKiB, 128 * 1024);
+        if (!testing::kAddressSanitizer) EXPECT_LT(result.peakRssKiB, 128 * 1024);
         if (result.kind == ProbeResult::Loaded) {
             ++loaded;
             EXPECT_NE(rule->expect, Expect::Beep)
