@@ -31,20 +31,20 @@ constexpr QSize kPictureSize(6000, 4000);  // 24 megapixels
 constexpr qint32 kInterval = 1000;
 
 // A photo-like picture: a gradient, shapes and fine noise, so the JPEG holds real detail.
-QImage makePhoto(int seed) {
+QImage makePhoto(int variant) {
     QImage image(kPictureSize, QImage::Format_RGB32);
     QPainter painter(&image);
     QLinearGradient sky(0, 0, kPictureSize.width(), kPictureSize.height());
-    sky.setColorAt(0, QColor::fromHsv((seed * 70) % 360, 120, 230));
-    sky.setColorAt(1, QColor::fromHsv((seed * 70 + 140) % 360, 200, 90));
+    sky.setColorAt(0, QColor::fromHsv((variant * 70) % 360, 120, 230));
+    sky.setColorAt(1, QColor::fromHsv((variant * 70 + 140) % 360, 200, 90));
     painter.fillRect(image.rect(), sky);
     for (int i = 0; i < 40; ++i) {
-        painter.setBrush(QColor::fromHsv((seed * 31 + i * 47) % 360, 180, 200));
-        painter.drawEllipse(QPoint((i * 977 + seed * 311) % 6000, (i * 613 + seed * 97) % 4000),
+        painter.setBrush(QColor::fromHsv((variant * 31 + i * 47) % 360, 180, 200));
+        painter.drawEllipse(QPoint((i * 977 + variant * 311) % 6000, (i * 613 + variant * 97) % 4000),
                             150 + i * 11, 120 + i * 7);
     }
     painter.end();
-    quint32 state = 2463534242u + quint32(seed);
+    quint32 state = 2463534242u + quint32(variant);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
@@ -62,9 +62,9 @@ QImage makePhoto(int seed) {
 // Three distinct photographs, copied to `count` files of their own names.
 QStringList makePictures(const QString& folder, int count) {
     QStringList originals;
-    for (int seed = 0; seed < 3; ++seed) {
-        const QString path = QDir(folder).filePath(QStringLiteral("original-%1.jpg").arg(seed));
-        makePhoto(seed).save(path, "JPG", 90);
+    for (int variant = 0; variant < 3; ++variant) {
+        const QString path = QDir(folder).filePath(QStringLiteral("original-%1.jpg").arg(variant));
+        makePhoto(variant).save(path, "JPG", 90);
         originals << path;
     }
     QStringList pictures;

@@ -3,7 +3,7 @@
 //   x11-probe rect FILE R G B      prints the bounding box "x y w h" of the pixels of that colour
 //   x11-probe make FILE W H R G B  writes a solid-colour picture (format from the extension)
 //   x11-probe crop IN OUT X Y W H  saves that part of the picture IN as OUT
-//   x11-probe scene FILE W H SEED  writes a generated landscape: sky, sun, hills (for screenshots)
+//   x11-probe scene FILE W H VARIANT  writes a generated landscape: sky, sun, hills (for screenshots)
 //   x11-probe close WINDOW         asks a window to close as its close box does (WM_DELETE_WINDOW);
 //                                  Xvfb has no window manager to do it
 #include <xcb/xcb.h>
@@ -50,8 +50,8 @@ int closeWindow(const char* window) {
     return failed ? 1 : 0;
 }
 
-QImage scene(int width, int height, quint32 seed) {
-    QRandomGenerator random(seed);
+QImage scene(int width, int height, quint32 variant) {
+    QRandomGenerator random(variant);
     auto between = [&](double low, double high) {
         return low + (high - low) * random.generateDouble();
     };
@@ -130,6 +130,6 @@ int main(int argc, char** argv) {
     if (argc >= 3 && command == "close") return closeWindow(argv[2]);
     std::fprintf(stderr,
                  "usage: x11-probe grab FILE | rect FILE R G B | make FILE W H R G B |\n"
-                 "       crop IN OUT X Y W H | scene FILE W H SEED | close WINDOW\n");
+                 "       crop IN OUT X Y W H | scene FILE W H VARIANT | close WINDOW\n");
     return 64;
 }

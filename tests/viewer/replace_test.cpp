@@ -330,7 +330,7 @@ Reference reference(const QString& text, const QString& sOld, const QString& sNe
 
 class RandomTexts {
 public:
-    explicit RandomTexts(unsigned seed) : rng_(seed) {}
+    explicit RandomTexts(unsigned variant) : rng_(variant) {}
 
     QString text(int maxUnits) {
         // Units whose bytes can line up across unit boundaries, letters with case, a surrogate.
@@ -356,8 +356,8 @@ private:
     std::mt19937 rng_;
 };
 
-void compareWithReference(bool reuseState, unsigned seed) {
-    RandomTexts random(seed);
+void compareWithReference(bool reuseState, unsigned variant) {
+    RandomTexts random(variant);
     ReplaceState shared;
     for (int i = 0; i < 20000; ++i) {
         ReplaceState fresh;
