@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <tuple>
 #include <utility>
 
@@ -145,10 +146,13 @@ qint64 bytesPerPixel(const QImageReader& reader) {
 }
 
 // Qt refuses to allocate an image above its allocation limit. The limit is process-wide, so it
-// is set to what one read is expected to take, and put back afterwards.
+// is set to what one read is expected to take, and put back afterwards. Reads that set it take
+// turns: the slideshow decodes on a worker thread while the windows decode on the main thread,
+// and neither may read under the other's limit or leave it behind.
 class AllocationLimit {
 public:
-    explicit AllocationLimit(qint64 bytes) : previous_(QImageReader::allocationLimit()) {
+    explicit AllocationLimit(qint64 bytes)
+        : turn_(mutex()), previous_(QImageReader::allocationLimit()) {
         QImageReader::setAllocationLimit(int((bytes + kMiB - 1) / kMiB) + 1);
     }
     ~AllocationLimit() { QImageReader::setAllocationLimit(previous_); }
@@ -156,6 +160,11 @@ public:
     AllocationLimit& operator=(const AllocationLimit&) = delete;
 
 private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    std::lock_guard<std::mutex> turn_;
     int previous_;
 };
 

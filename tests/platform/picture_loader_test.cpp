@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "platform/errors.h"
 #include "platform/probe_runner.h"
@@ -211,6 +213,29 @@ TEST_F(PictureLoaderTest, ReadsFormatsBeyondJpegBmpAndGifByContent) {
     Picture gif = picture_loader::open(kTestData + "/gif-peterdn-suite/static_nontransparent.gif");
     picture_loader::decode(gif, {});
     EXPECT_EQ(gif.pixels.size(), QSize(100, 100));
+}
+
+// The slideshow decodes the next picture on a worker while the windows decode on the main
+// thread. Each decode sets Qt's process-wide allocation limit for its own read and puts it back
+// afterwards: two decodes at once must neither read under the other's limit nor leave it set.
+TEST_F(PictureLoaderTest, DecodesOnTwoThreadsAtOnceKeepTheirOwnAllocationLimits) {
+    ASSERT_TRUE(writePicture(path("big.png"), makeTestImage({2000, 1000}), "png"));
+    ASSERT_TRUE(writePicture(path("medium.png"), makeTestImage({700, 500}), "png"));
+    const int before = QImageReader::allocationLimit();
+    std::atomic<bool> done = false;
+    std::atomic<int> mediumFailures = 0;
+    std::thread worker([&] {
+        while (!done)
+            if (loadError(path("medium.png")) != 0) ++mediumFailures;
+    });
+    int bigFailures = 0;
+    for (int i = 0; i < 40; ++i)
+        if (loadError(path("big.png")) != 0) ++bigFailures;
+    done = true;
+    worker.join();
+    EXPECT_EQ(bigFailures, 0);
+    EXPECT_EQ(mediumFailures, 0);
+    EXPECT_EQ(QImageReader::allocationLimit(), before);
 }
 
 TEST_F(PictureLoaderTest, DecodesAtTheShownSizeFromAReducedScaleAtAnyPictureSize) {
