@@ -11,8 +11,8 @@
 #include <cstdlib>
 
 #include "platform/errors.h"
-#include "platform/jpeg_frame.h"
-#include "platform/picture_loader.h"
+#include "pictures/jpeg_frame.h"
+#include "pictures/picture_loader.h"
 #include "viewer/fit_picture.h"
 
 using namespace quorvane;

@@ -5,6 +5,7 @@
 
 #include "about/sysinfo.h"
 #include "app/app_info.h"
+#include "pictures/stretched_photo.h"
 #include "platform/errors.h"
 #include "platform/fonts.h"
 #include "platform/twips.h"

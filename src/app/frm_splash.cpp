@@ -4,6 +4,7 @@
 #include <QScreen>
 
 #include "app/app_info.h"
+#include "pictures/stretched_photo.h"
 #include "platform/errors.h"
 #include "platform/fonts.h"
 #include "platform/twips.h"

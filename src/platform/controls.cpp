@@ -55,16 +55,6 @@ void ImageControl::paintEvent(QPaintEvent*) {
     painter.drawImage(QPointF(target.topLeft()) / ratio, scaled_);
 }
 
-void showStretchedPhoto(ImageControl* image, const QString& resource) {
-    image->setStretch(true);
-    ErrorsIgnored ignored;
-    ignored([&] {
-        Picture photo = picture_loader::open(resource);
-        picture_loader::decode(photo, image->size() * image->devicePixelRatioF());
-        image->setPicture(std::move(photo));
-    });
-}
-
 PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(kBorder);

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "platform/picture_loader.h"
+#include "platform/picture.h"
 
 namespace quorvane {
 
@@ -41,10 +41,6 @@ private:
     Picture picture_;
     QImage scaled_;  // picture_.pixels scaled to their place at the current size, made on paint
 };
-
-// Shows a bundled photograph stretched to the control, decoded at the control's device size.
-// A photograph that cannot be read leaves the control empty.
-void showStretchedPhoto(ImageControl* image, const QString& resource);
 
 // Picture box with a single-line border. With AutoSize on it sizes itself to its picture, and
 // its outer size (what width and height report) includes the border on both sides.

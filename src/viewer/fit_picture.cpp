@@ -1,6 +1,6 @@
 #include "viewer/fit_picture.h"
 
-#include "platform/picture_loader.h"
+#include "pictures/picture_loader.h"
 #include "platform/twips.h"
 #include "viewer/picture_cache.h"
 

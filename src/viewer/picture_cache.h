@@ -10,7 +10,7 @@
 #include <QString>
 #include <functional>
 
-#include "platform/picture_loader.h"
+#include "pictures/picture_loader.h"
 
 namespace quorvane::picture_cache {
 

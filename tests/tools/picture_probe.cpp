@@ -13,7 +13,7 @@
 
 #include "platform/controls.h"
 #include "platform/errors.h"
-#include "platform/picture_loader.h"
+#include "pictures/picture_loader.h"
 #include "viewer/fit_picture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/picture_loader.h"
+#include "pictures/picture_loader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,8 +10,8 @@
 #include <tuple>
 #include <utility>
 
+#include "pictures/jpeg_frame.h"
 #include "platform/errors.h"
-#include "platform/jpeg_frame.h"
 
 namespace quorvane::picture_loader {
 
@@ -53,23 +53,27 @@ bool plausible(QSize size) {
 
 // libjpeg's working memory for the file: all DCT coefficients when it has more than one scan.
 // A header that cannot be walked counts as the worst case, three full-size components.
-qint64 jpegWorkingBytes(const QString& path, QSize stored) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return 0;
+// The reader goes on from where it was in the file afterwards.
+qint64 jpegWorkingBytes(QIODevice& file, QSize stored) {
+    const qint64 readerAt = file.pos();
+    if (!file.seek(0)) return 0;
     const std::optional<JpegFrame> frame = readJpegFrame(file);
+    file.seek(readerAt);
     if (!frame) return qint64(stored.width()) * stored.height() * 3 * 2;
     return frame->multiScan ? frame->coefficientBytes() : 0;
 }
 
 // Reads and checks the header: the stored size, or VbError 481 for what is not a picture or
 // would take more memory to decode than any real picture.
-QSize checkedHeader(QImageReader& reader, const QString& path) {
+QSize checkedHeader(QImageReader& reader, QIODevice& file, const QString& path) {
     // canRead() first: after size() some readers (ICO) no longer find their header.
     if (!reader.canRead()) notAPicture(path);
     const QSize stored = headerSize(reader);
     if (!plausible(stored)) notAPicture(path);
-    if (reader.format() == "jpeg" && jpegWorkingBytes(path, stored) > kMaxJpegWorkingBytes)
-        notAPicture(path);
+    if (reader.format() == "jpeg") {
+        const qint64 working = jpegWorkingBytes(file, stored);
+        if (working > kMaxJpegWorkingBytes) notAPicture(path);
+    }
     return stored;
 }
 
@@ -168,29 +172,54 @@ private:
     int previous_;
 };
 
+// Opens the file at path for reading: VbError 53 when it does not exist, 481 when it is not a
+// regular file or cannot be read.
+void openFile(QFile& file, const QString& path) {
+    QFileInfo info(path);
+    if (!info.exists()) raise(err::kFileNotFound, "File not found: " + path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) notAPicture(path);
+}
+
+// A reader on the file from its start.
+void startReader(QImageReader& reader, QIODevice& file, const QString& path) {
+    if (!file.seek(0)) notAPicture(path);
+    reader.setDevice(&file);
+    prepare(reader);
+}
+
 }  // namespace
 
 Picture open(const QString& path) {
-    Picture picture;
-    picture.path = path;
-    if (path.isEmpty()) return picture;
-    QFileInfo info(path);
-    if (!info.exists()) raise(err::kFileNotFound, "File not found: " + path);
-    if (!info.isFile()) notAPicture(path);
-
-    QImageReader reader(path);
-    prepare(reader);
-    const QSize stored = checkedHeader(reader, path);
-    picture.size = upright(stored, reader.transformation());
-    return picture;
+    if (path.isEmpty()) return Picture{};
+    QFile file(path);
+    openFile(file, path);
+    return open(file, path);
 }
 
 void decode(Picture& picture, QSize shown, QSize visible) {
     if (picture.isEmpty()) return;
-    QImageReader reader(picture.path);
-    prepare(reader);
+    QFile file(picture.path);
+    openFile(file, picture.path);
+    decode(picture, file, shown, visible);
+}
+
+Picture open(QIODevice& file, const QString& path) {
+    Picture picture;
+    picture.path = path;
+    if (path.isEmpty()) return picture;
+    QImageReader reader;
+    startReader(reader, file, path);
+    const QSize stored = checkedHeader(reader, file, path);
+    picture.size = upright(stored, reader.transformation());
+    return picture;
+}
+
+void decode(Picture& picture, QIODevice& file, QSize shown, QSize visible) {
+    if (picture.isEmpty()) return;
+    QImageReader reader;
+    startReader(reader, file, picture.path);
     // The file may have changed since open(): its header is checked again.
-    const QSize stored = checkedHeader(reader, picture.path);
+    const QSize stored = checkedHeader(reader, file, picture.path);
     const Transformations transformation = reader.transformation();
     if (upright(stored, transformation) != picture.size) notAPicture(picture.path);
 

@@ -9,7 +9,7 @@
 #include <QRegularExpression>
 
 #include "platform/errors.h"
-#include "platform/probe_runner.h"
+#include "pictures/probe_runner.h"
 #include "support/sanitizers.h"
 
 namespace quorvane {

@@ -1,4 +1,4 @@
-#include "platform/jpeg_frame.h"
+#include "pictures/jpeg_frame.h"
 
 #include <algorithm>
 

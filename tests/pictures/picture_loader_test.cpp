@@ -1,7 +1,7 @@
 // The picture loader on real files: what is refused and with which number, decompression bombs,
 // truncated files, the formats read, decoding at a reduced scale, clipping to what a screen
 // shows, and EXIF orientation at every scale.
-#include "platform/picture_loader.h"
+#include "pictures/picture_loader.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "platform/errors.h"
-#include "platform/probe_runner.h"
+#include "pictures/probe_runner.h"
 #include "support/test_pictures.h"
 
 namespace quorvane {

@@ -1,4 +1,4 @@
-#include "platform/probe_runner.h"
+#include "pictures/probe_runner.h"
 
 #include <QProcess>
 

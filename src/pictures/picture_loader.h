@@ -5,23 +5,13 @@
 // a readable picture with 481. Only the first frame of an animation or the first page of a
 // multi-page file is read.
 
-#include <QImage>
-#include <QRect>
+#include <QIODevice>
 #include <QSize>
 #include <QString>
 
+#include "platform/picture.h"
+
 namespace quorvane {
-
-struct Picture {
-    QString path;
-    QSize size;     // in picture pixels, upright; empty for the empty picture
-    QImage pixels;  // decoded pixels, possibly fewer than size; null until decoded
-    QRect region;   // the part of the picture that pixels show, in picture pixels; empty means
-                    // the whole picture (decode() leaves out what no screen can show)
-
-    bool isEmpty() const { return size.isEmpty(); }
-    QRect shownRegion() const { return region.isEmpty() ? QRect(QPoint(), size) : region; }
-};
 
 namespace picture_loader {
 
@@ -50,6 +40,12 @@ Picture open(const QString& path);
 // their size where that still covers the shown size. Throws VbError 481 when no image comes
 // out or the decoded image would exceed kMaxDecodedBytes. The empty picture decodes to nothing.
 void decode(Picture& picture, QSize shown, QSize visible = {});
+
+// The same two stages on a file the caller has already opened for reading, from its start
+// (the decoding worker is handed descriptors, never paths). `path` only names the picture.
+// The device must stay open for the call; its position afterwards is unspecified.
+Picture open(QIODevice& file, const QString& path);
+void decode(Picture& picture, QIODevice& file, QSize shown, QSize visible = {});
 
 }  // namespace picture_loader
 }  // namespace quorvane
