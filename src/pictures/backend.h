@@ -1,0 +1,56 @@
+#pragma once
+// One decoding library behind one small interface. The loader picks the backend whose format the
+// file's first bytes show, reads the header through it, and then asks it for a part of the stored
+// picture at exactly the size it is shown. A backend reads only from the device it is handed (the
+// decoding worker has descriptors, never paths) and keeps no state between calls.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QIODevice>
+#include <QImage>
+#include <QImageIOHandler>
+#include <QRect>
+#include <QSize>
+#include <vector>
+
+namespace quorvane::pictures {
+
+// What a header tells before any pixel is decoded.
+struct Header {
+    QSize stored;  // the size as stored, before the orientation is applied
+    QImageIOHandler::Transformations orientation = QImageIOHandler::TransformationNone;
+    QByteArray iccProfile;  // the embedded colour profile; empty when there is none
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    virtual const char* name() const = 0;
+
+    // Whether `head`, the first bytes of a file (64 of them, or the whole file if it is shorter),
+    // show this backend's format.
+    virtual bool recognises(QByteArrayView head) const = 0;
+
+    // Loads whatever the library would otherwise load on first use (plugins, tables), so that
+    // decoding later needs no file system. Called once before any file is read.
+    virtual void prepare() const {}
+
+    // Reads the header from the device, which is at its start. Throws VbError 481 when the file
+    // is not a readable picture of this format. Checks no limits: the loader does.
+    virtual Header readHeader(QIODevice& device) const = 0;
+
+    // Decodes `clip` (stored pixels, within header.stored) into exactly `out` pixels, no more
+    // than the clip has, as the area average of the stored pixels (AreaScaler), with rows
+    // streamed from the library: never the whole stored picture in memory unless its format
+    // needs that. The device is at its start. The image is Format_ARGB32_Premultiplied or
+    // Format_RGB32, as stored, before the orientation and any colour conversion. A truncated
+    // file gives the rows decoded so far, or throws VbError 481 when none were.
+    virtual QImage decode(QIODevice& device, const Header& header, QRect clip, QSize out) const = 0;
+};
+
+// Every backend, in the order the loader asks them. The loader falls back to Qt's image plugins
+// for a format none of them recognises.
+const std::vector<const Backend*>& backends();
+
+}  // namespace quorvane::pictures
