@@ -51,10 +51,8 @@ void CommonDialog::show(bool save) {
         if (CancelError) raise(err::kDialogCancelled, "Cancel was selected.");
         return;
     }
-    // A typed name without extension receives the default one.
-    if (!DefaultExt.isEmpty())
-        for (QString& file : result.files)
-            if (QFileInfo(file).suffix().isEmpty()) file += '.' + DefaultExt;
+    // The chooser has added DefaultExt to typed names without extension; files picked from its
+    // list come back as they are named.
     QString text = resultText(result.files);
     // The buffer holds the text, its NUL and, for several files, a second closing NUL.
     const int needed = text.size() + (result.files.size() > 1 ? 2 : 1);

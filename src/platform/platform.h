@@ -50,8 +50,8 @@ struct ChooserRequest {
     QStringList nameFilters;  // "description (mask mask)"
     QString selectedFilter;
     QString directory;
-    QString fileName;  // the name offered
-    QString defaultSuffix;
+    QString fileName;       // the name offered
+    QString defaultSuffix;  // added to a typed name without extension, not to a listed file
 };
 
 struct ChooserResult {

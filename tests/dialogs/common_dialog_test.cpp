@@ -110,14 +110,17 @@ TEST_F(CommonDialogTest, SettingsGoToTheChooserAndStayForTheNextUse) {
     EXPECT_EQ(save.nameFilters, open.nameFilters);
 }
 
-TEST_F(CommonDialogTest, ATypedNameWithoutExtensionReceivesTheDefaultExtension) {
+TEST_F(CommonDialogTest, TheChosenPathsComeBackAsTheChooserNamesThemWhateverTheDefaultExtension) {
+    // The default extension is the chooser's to add, to typed names only: a picture without
+    // extension picked from the list after a list-file dialog is no ".dia" file.
     dialog.DefaultExt = "dia";
-    chooser.answer({"/listen/urlaub"});
-    dialog.ShowSave();
-    EXPECT_EQ(dialog.FileName, "/listen/urlaub.dia");
-    chooser.answer({"/listen/urlaub.txt"});
-    dialog.ShowSave();
-    EXPECT_EQ(dialog.FileName, "/listen/urlaub.txt");
+    chooser.answer({"/bilder/urlaub"});
+    dialog.ShowOpen();
+    EXPECT_EQ(dialog.FileName, "/bilder/urlaub");
+    dialog.Flags = 0x80200;
+    chooser.answer({"/bilder/a", "/bilder/b"});
+    dialog.ShowOpen();
+    EXPECT_EQ(dialog.FileName, QString("/bilder") + QChar(0) + "a" + QChar(0) + "b");
 }
 
 TEST_F(CommonDialogTest, AMultipleSelectionResultOffersItsFolderNextTime) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -87,6 +88,28 @@ TEST_F(RealFileDialogTest, ATypedNameWithoutExtensionIsSavedWithTheDefaultExtens
     });
     dialog.ShowSave();
     EXPECT_EQ(dialog.FileName, dir.filePath("urlaub.dia"));
+}
+
+TEST_F(RealFileDialogTest, AFileWithoutExtensionPickedFromTheListKeepsItsName) {
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(dir.filePath("urlaub"), "JPEG"));
+    dialog.Filter = "Alle Dateien|*";
+    dialog.DefaultExt = "dia";  // left by a list-file dialog
+    dialog.FileName = dir.filePath("a.jpg");
+    whenDialogOpens([&](QFileDialog* d) {
+        auto* model = d->findChild<QFileSystemModel*>();
+        auto* list = d->findChild<QListView*>("listView");
+        ASSERT_NE(model, nullptr);
+        ASSERT_NE(list, nullptr);
+        QModelIndex picked;
+        QTRY_VERIFY_WITH_TIMEOUT((picked = model->index(dir.filePath("urlaub"))).isValid(), 5000);
+        list->selectionModel()->select(
+            picked, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        accept(d);
+    });
+    dialog.ShowOpen();
+    EXPECT_EQ(dialog.FileName, dir.filePath("urlaub"));
 }
 
 TEST_F(RealFileDialogTest, UpperCaseCameraNamesShowUnderALowerCaseMask) {

@@ -111,7 +111,7 @@ TEST_F(ListFiles, DialogsGetTheirSettingsAndKeepTheOthers) {
     CommonDialog& dialog = form4().CommonDialog1;
 
     const QString dia = dir.path() + "/liste";  // typed without extension
-    app.chooser->answer({dia});
+    app.chooser->type(dia);
     form4().Command4_Click();
     const ChooserRequest save = app.chooser->requests.last();
     EXPECT_TRUE(save.save);

@@ -1,6 +1,7 @@
 #include "support/fake_platform.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include "platform/errors.h"
 #include "platform/resources.h"
@@ -16,7 +17,11 @@ void SteppingEvents::processEvents() {
 ChooserResult ScriptedChooser::choose(const ChooserRequest& request) {
     requests.append(request);
     if (answers.isEmpty()) return {};
-    return answers.takeFirst();
+    Answer answer = answers.takeFirst();
+    if (answer.typed && !request.defaultSuffix.isEmpty())
+        for (QString& file : answer.result.files)
+            if (!QFileInfo(file).fileName().contains('.')) file += '.' + request.defaultSuffix;
+    return answer.result;
 }
 
 qint32 RecordingMediaControl::sendString(const QByteArray& command) {

@@ -47,10 +47,18 @@ struct SteppingEvents : EventPump {
 
 // Answers each dialog with the next queued answer; cancels when none is queued.
 struct ScriptedChooser : FileChooser {
-    QList<ChooserResult> answers;
+    struct Answer {
+        ChooserResult result;
+        bool typed = false;  // a name typed into the dialog, not picked from its list
+    };
+    QList<Answer> answers;
     QList<ChooserRequest> requests;
-    void answer(const QStringList& files) { answers.append(ChooserResult{true, files}); }
-    void cancel() { answers.append(ChooserResult{}); }
+    // Files picked from the dialog's list: they come back as they are named.
+    void answer(const QStringList& files) { answers.append(Answer{{true, files}, false}); }
+    // A path typed into the name field: like Qt's dialog, the chooser adds the request's default
+    // suffix when the name has no dot.
+    void type(const QString& path) { answers.append(Answer{{true, {path}}, true}); }
+    void cancel() { answers.append(Answer{}); }
     ChooserResult choose(const ChooserRequest& request) override;
 };
 
