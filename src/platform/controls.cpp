@@ -91,7 +91,10 @@ void setButtonColour(QPushButton* button, const QColor& colour) {
 }
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
+    // Labels show paths and captions that come from outside: never read them as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     label->setObjectName(name);
     return label;
 }

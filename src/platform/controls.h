@@ -73,7 +73,8 @@ private:
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption);
 void setButtonColour(QPushButton* button, const QColor& colour);
 
-// A label whose accessible name follows its text.
+// A label whose accessible name follows its text. Its text is plain: a file named
+// "<b>x</b>.wav" shows exactly that.
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text);
 
 }  // namespace quorvane

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -66,6 +67,22 @@ TEST_F(Form2Test, AndereMedienOeffnenShowsThePlayerWithTheChosenFileAndPlaysNoth
     EXPECT_EQ(app_.chooser->requests.size(), 1);
     EXPECT_TRUE(app_.media->commands.isEmpty());
     EXPECT_TRUE(app_.boxes->shown.isEmpty());
+}
+
+TEST_F(Form2Test, AFileNameThatLooksLikeMarkupIsShownAsItIs) {
+    // What a screen reader reads is what is drawn: markup would show "x.wav" in bold.
+    auto shown = [](QLabel* label) {
+        return QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+    };
+    const QString markup = dir_.filePath(QStringLiteral("<b>x</b>.wav"));
+    app_.chooser->answer({markup});
+    click(form1().Command2);
+    EXPECT_EQ(shown(form2().Label1), markup);
+
+    const QString link = dir_.filePath(QStringLiteral("<a href=\"x\">Lied</a>.mp3"));
+    app_.chooser->answer({link});
+    click(form2().Command3);  // "Neue öffnen"
+    EXPECT_EQ(shown(form2().Label1), link);
 }
 
 TEST_F(Form2Test, CancellingAndereMedienOeffnenShowsThePreviousFileNameAndLeavesPlayback) {
