@@ -54,11 +54,9 @@ frmSplash::frmSplash(AppContext& ctx) : Window(ctx.windows, kName), ctx_(ctx) {
 
 void frmSplash::Form_Load() {
     noErrorHandling([&] {
-        // Labels size themselves to their text, keeping their left (right for the version).
+        // Labels size themselves to their text: they keep their left and grow to the right.
         lblVersion->setText(app_info::versionText());
-        const QRect version = lblVersion->geometry();
         lblVersion->adjustSize();
-        lblVersion->move(version.right() - lblVersion->width() + 1, version.top());
         lblProductName->setText(app_info::kTitle);
         lblProductName->adjustSize();
     });
@@ -77,8 +75,14 @@ bool frmSplash::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmSplash::keyPressEvent(QKeyEvent* event) {
-    const int key = event->text().isEmpty() ? event->key() : event->text().at(0).unicode();
-    guarded([this, key] { Form_KeyPress(key); })();
+    // Only a key that types a character is a key press: not Shift, Control or Alt on their own,
+    // not function or arrow keys, and not the window manager's Alt combinations.
+    if (event->text().isEmpty() || event->modifiers().testFlag(Qt::AltModifier)) {
+        event->ignore();
+        return;
+    }
+    const int KeyAscii = event->text().at(0).unicode();
+    guarded([this, KeyAscii] { Form_KeyPress(KeyAscii); })();
 }
 
 }  // namespace quorvane

@@ -1,6 +1,6 @@
 #pragma once
 // The splash window: title, version and a photograph while the main window loads behind it.
-// A key press or a click on the frame's own area removes it.
+// A key that types a character, or a click on the frame's own area, removes it.
 
 #include <QFrame>
 #include <QLabel>
