@@ -89,7 +89,7 @@ frmAbout::frmAbout(AppContext& ctx) : Window(ctx.windows, kName), ctx_(ctx) {
     // Inner area 6795 x 4185 twips at 2340, 1935; not resizable.
     const QRect inner = twipsRect(2340, 1935, 6795, 4185);
     setFixedSize(inner.size());
-    move(inner.topLeft());
+    setGeometry(inner);  // the inner area; move() would place the outer frame
 }
 
 void frmAbout::Form_Load() {

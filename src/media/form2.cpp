@@ -59,7 +59,7 @@ Form2::Form2(AppContext& ctx) : Window(ctx.windows, kName), ctx_(ctx) {
     // Inner area 4275 x 2475 twips, opening at 5670, 7545; not sizable.
     const QRect inner = twipsRect(5670, 7545, 4275, 2475);
     setFixedSize(inner.size());
-    move(inner.topLeft());
+    setGeometry(inner);  // the inner area; move() would place the outer frame
 }
 
 void Form2::Form_Load() {

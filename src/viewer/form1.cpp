@@ -58,11 +58,11 @@ Form1::Form1(AppContext& ctx)
     connect(Command2, &QPushButton::clicked, this, guarded([this] { Command2_Click(); }));
 
     // Inner area 5985 x 4245 twips below the menu bar, opening at 4740, 2100.
+    // setGeometry places a window's inner area; move() would place its outer frame.
     const QRect inner = twipsRect(4740, 2100, 5985, 4245);
     menuBar->setGeometry(0, 0, inner.width(), menuHeight);
     client->setGeometry(0, menuHeight, inner.width(), inner.height());
-    resize(inner.width(), inner.height() + menuHeight);
-    move(inner.topLeft());
+    setGeometry(inner.adjusted(0, -menuHeight, 0, 0));
 }
 
 void Form1::Form_Load() {

@@ -1,6 +1,7 @@
 #pragma once
 // Readable GoogleTest output for Qt values.
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <ostream>
@@ -18,4 +19,8 @@ inline void PrintTo(const QStringList& list, std::ostream* os) {
         PrintTo(list[i], os);
     }
     *os << '}';
+}
+
+inline void PrintTo(const QPoint& point, std::ostream* os) {
+    *os << '(' << point.x() << ", " << point.y() << ')';
 }
