@@ -29,8 +29,14 @@ public:
     virtual void Form_Load() {}
     virtual void Form_Unload() {}
 
-    QString Caption() const { return windowTitle(); }
-    void setCaption(const QString& caption) { setWindowTitle(caption); }
+    // The caption as set and as shown. Qt reads "[*]" in a title as the place of its modified
+    // marker and shows "[*][*]" as "[*]", so every "[*]" goes to Qt doubled.
+    QString Caption() const {
+        return windowTitle().replace(QLatin1String("[*][*]"), QLatin1String("[*]"));
+    }
+    void setCaption(const QString& caption) {
+        setWindowTitle(QString(caption).replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
+    }
     QString Tag;
 
 protected:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QWindow>
+
 #include "support/qt_printers.h"
 
 namespace quorvane {
@@ -101,6 +103,18 @@ TEST_F(WindowRegistryTest, TheCloseBoxUnloadsTheWindow) {
     EXPECT_FALSE(windows.isLoaded("Probe"));
     EXPECT_EQ(rec.events.last(), "unload loaded=1");
     EXPECT_EQ(lastUnloads, 1);
+}
+
+TEST_F(WindowRegistryTest, ACaptionIsShownAndReadBackExactlyAsSet) {
+    // Qt reads "[*]" in a window title as the place of its modified marker.
+    windows.Show("Probe");
+    auto& probe = windows.get<ProbeWindow>();
+    for (const QString caption : {"Quorvane - /bilder/[*]urlaub.jpg", "[*][*] x [*]", "a [*"}) {
+        probe.setCaption(caption);
+        EXPECT_EQ(probe.Caption(), caption);
+        ASSERT_NE(probe.windowHandle(), nullptr);
+        EXPECT_EQ(probe.windowHandle()->title(), caption);
+    }
 }
 
 }  // namespace
