@@ -14,7 +14,7 @@ Window::Window(WindowRegistry& windows, QString name)
 void Window::closeEvent(QCloseEvent* event) {
     // The registry hides and destroys the window itself; Qt must not close it a second time.
     event->ignore();
-    windows_.Unload(name_);
+    guarded([this] { windows_.Unload(name_); })();
 }
 
 void WindowRegistry::add(const QString& name, Factory factory) {
@@ -28,7 +28,16 @@ Window& WindowRegistry::Load(const QString& name) {
     Window* window = (*factory)();
     // Registered before the load handler runs, so the handler may touch its own window by name.
     loaded_.insert(name, window);
-    window->Form_Load();
+    try {
+        window->Form_Load();
+    } catch (...) {
+        // A window whose load failed was never loaded: it goes without its unload handler.
+        loaded_.remove(name);
+        window->hide();
+        window->deleteLater();
+        endWhenNoneIsLoaded();
+        throw;
+    }
     return *window;
 }
 
@@ -57,9 +66,14 @@ void WindowRegistry::Unload(const QString& name) {
         window->Form_Unload();
     } catch (...) {
         destroy();
+        endWhenNoneIsLoaded();
         throw;
     }
     destroy();
+    endWhenNoneIsLoaded();
+}
+
+void WindowRegistry::endWhenNoneIsLoaded() {
     if (loadedCount() == 0 && onLastUnload) onLastUnload();
 }
 

@@ -6,6 +6,8 @@
 //   Unload - run Form_Unload, then destroy the window; the next Load builds it afresh.
 // Touching a window through get<T>() loads it first, as touching a property of an unloaded window
 // does. When no window is loaded any more, onLastUnload runs (the program quits there).
+// A failing unload handler still unloads its window; a failing load handler leaves its window
+// not loaded. Either failure then goes on to the caller.
 // Window-level variables that outlive an unload live in AppContext, not in the windows.
 
 #include <QHash>
@@ -75,6 +77,8 @@ public:
     std::function<void()> onLastUnload;
 
 private:
+    void endWhenNoneIsLoaded();
+
     QHash<QString, Factory> factories_;
     QHash<QString, QPointer<Window>> loaded_;
     QSet<QString> unloading_;

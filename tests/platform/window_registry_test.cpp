@@ -4,6 +4,7 @@
 
 #include <QWindow>
 
+#include "platform/errors.h"
 #include "support/qt_printers.h"
 
 namespace quorvane {
@@ -103,6 +104,62 @@ TEST_F(WindowRegistryTest, TheCloseBoxUnloadsTheWindow) {
     EXPECT_FALSE(windows.isLoaded("Probe"));
     EXPECT_EQ(rec.events.last(), "unload loaded=1");
     EXPECT_EQ(lastUnloads, 1);
+}
+
+// A window whose load or unload handler fails, as a handler without error handling may.
+class Failing : public Window {
+public:
+    static constexpr const char* kName = "Failing";
+    Failing(WindowRegistry& windows, bool inLoad) : Window(windows, kName), inLoad_(inLoad) {}
+    void Form_Load() override {
+        if (inLoad_) quorvane::raise(err::kFileNotFound, "load failed");
+    }
+    void Form_Unload() override {
+        if (!inLoad_) quorvane::raise(err::kFileNotFound, "unload failed");
+    }
+
+private:
+    bool inLoad_;
+};
+
+TEST_F(WindowRegistryTest, AFailingUnloadHandlerStillUnloadsAndEndsTheProgramWhenNoneIsLeft) {
+    windows.add(Failing::kName, [this] { return new Failing(windows, false); });
+    windows.Show("Failing");
+    windows.Show("Probe");
+    windows.Unload("Probe");
+    EXPECT_THROW(windows.Unload("Failing"), VbError);
+    EXPECT_FALSE(windows.isLoaded("Failing"));
+    EXPECT_EQ(lastUnloads, 1);
+
+    // From the close box the failure is reported and goes no further than the close event.
+    windows.Show("Failing");
+    EXPECT_NO_THROW(windows.ifLoaded("Failing")->close());
+    EXPECT_FALSE(windows.isLoaded("Failing"));
+    EXPECT_EQ(lastUnloads, 2);
+}
+
+TEST_F(WindowRegistryTest, AFailingLoadHandlerLeavesTheWindowNotLoaded) {
+    windows.add(Failing::kName, [this] { return new Failing(windows, true); });
+    windows.Show("Probe");
+    QPointer<Window> failed;
+    try {
+        windows.Show("Failing");
+        FAIL() << "no error";
+    } catch (const VbError& e) {
+        EXPECT_EQ(e.number(), err::kFileNotFound);
+        failed = windows.ifLoaded("Failing");
+    }
+    EXPECT_EQ(failed, nullptr);
+    EXPECT_FALSE(windows.isLoaded("Failing"));
+    EXPECT_EQ(windows.loadedCount(), 1);
+    EXPECT_EQ(lastUnloads, 0);
+
+    // With no other window loaded, the failed load leaves none: the program ends.
+    windows.Unload("Probe");
+    EXPECT_EQ(lastUnloads, 1);
+    EXPECT_THROW(windows.Load("Failing"), VbError);
+    EXPECT_EQ(windows.loadedCount(), 0);
+    EXPECT_EQ(lastUnloads, 2);
 }
 
 TEST_F(WindowRegistryTest, ACaptionIsShownAndReadBackExactlyAsSet) {
