@@ -228,8 +228,8 @@ void Form4::Command5_Click() {
             CommonDialog1.Filter = kListFilter;
             CommonDialog1.DefaultExt = QStringLiteral("dia");
             CommonDialog1.ShowOpen();
-            for (const QString& entry : list_file::read(CommonDialog1.FileName))
-                List1->AddItem(entry);
+            list_file::read(CommonDialog1.FileName,
+                            [&](const QString& entry) { List1->AddItem(entry); });
         },
         [](const VbError&) {});
 }

@@ -14,15 +14,26 @@ QByteArray encode(const QStringList& entries) {
     return bytes;
 }
 
+namespace {
+
+// The entry of one line as read, with its line end if it has one: LF, or CR LF.
+QString entryOf(QByteArray line) {
+    if (line.endsWith('\n')) {
+        line.chop(1);
+        if (line.endsWith('\r')) line.chop(1);
+    }
+    return QString::fromLocal8Bit(line);
+}
+
+}  // namespace
+
 QStringList decode(const QByteArray& bytes) {
     QStringList entries;
     qsizetype start = 0;
     while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
+        const qsizetype end = bytes.indexOf('\n', start);
         const qsizetype next = end < 0 ? bytes.size() : end + 1;
-        if (end < 0) end = bytes.size();
-        if (end > start && end < bytes.size() && bytes[end - 1] == '\r') --end;
-        entries << QString::fromLocal8Bit(bytes.mid(start, end - start));
+        entries << entryOf(bytes.mid(start, next - start));
         start = next;
     }
     return entries;
@@ -44,16 +55,25 @@ void write(const QString& path, const QStringList& entries) {
         raise(err::kFileAccess, "Path/File access error: " + file.errorString());
 }
 
-QStringList read(const QString& path) {
+void read(const QString& path, const std::function<void(const QString&)>& addEntry) {
     if (path.isEmpty() || path.contains(QChar(0)) || !QFileInfo(path).isFile())
         raise(err::kFileNotFound, "File not found: " + path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         raise(err::kFileAccess, "Path/File access error: " + file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        raise(err::kFileAccess, "Path/File access error: " + file.errorString());
-    return decode(bytes);
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        if (file.error() != QFileDevice::NoError)
+            raise(err::kFileAccess, "Path/File access error: " + file.errorString());
+        if (line.isEmpty()) break;  // the file became shorter while it was read
+        addEntry(entryOf(line));
+    }
+}
+
+QStringList read(const QString& path) {
+    QStringList entries;
+    read(path, [&entries](const QString& entry) { entries << entry; });
+    return entries;
 }
 
 }  // namespace quorvane::list_file

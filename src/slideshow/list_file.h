@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace quorvane::list_file {
 
@@ -20,7 +21,12 @@ QStringList decode(const QByteArray& bytes);
 // so a failure on the way leaves it as it was. Throws VbError 75 when it cannot be written.
 void write(const QString& path, const QStringList& entries);
 
-// Reads the file at path. Throws VbError 53 for a missing file, 75 for one that cannot be read.
+// Reads the file at path line by line and hands each entry to addEntry as soon as its line is
+// read, so memory follows the entries, not the file. Throws VbError 53 for a missing file, 75 for
+// one that cannot be opened or read; entries handed on before a read failure stay handed on.
+void read(const QString& path, const std::function<void(const QString&)>& addEntry);
+
+// All entries of the file at path, with the failures of read() above.
 QStringList read(const QString& path);
 
 }  // namespace quorvane::list_file
