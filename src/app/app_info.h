@@ -3,15 +3,17 @@
 
 #include <QString>
 
+#include "app/app_version.h"  // kMajor, kMinor, kRevision: generated from the project's version
+
 namespace quorvane::app_info {
 
 inline const QString kTitle = QStringLiteral("Quorvane");
-constexpr int kMajor = 1;
-constexpr int kMinor = 1;
-constexpr int kRevision = 0;
 
-inline QString versionText() {
-    return QStringLiteral("Version %1.%2.%3").arg(kMajor).arg(kMinor).arg(kRevision);
+// "1.1.0": major, minor and revision in plain decimal.
+inline QString versionNumber() {
+    return QStringLiteral("%1.%2.%3").arg(kMajor).arg(kMinor).arg(kRevision);
 }
+
+inline QString versionText() { return QStringLiteral("Version ") + versionNumber(); }
 
 }  // namespace quorvane::app_info

@@ -3,6 +3,7 @@
 #include <QTranslator>
 
 #include "app/app_context.h"
+#include "app/app_info.h"
 #include "app/module1.h"
 #include "platform/fonts.h"
 #include "platform/german.h"
@@ -10,7 +11,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
-    QApplication::setApplicationVersion(QStringLiteral("1.1.0"));
+    QApplication::setApplicationVersion(quorvane::app_info::versionNumber());
     QApplication::setDesktopFileName(QStringLiteral("quorvane"));
     // The program ends when no window is loaded, not when the last one is hidden.
     QApplication::setQuitOnLastWindowClosed(false);

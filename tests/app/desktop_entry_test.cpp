@@ -51,6 +51,11 @@ TEST(DesktopEntry, MetainfoReleaseIsTheProgramVersion) {
     EXPECT_EQ(("Version " + newest).toStdString(), quorvane::app_info::versionText().toStdString());
 }
 
+TEST(ProgramVersion, IsTheVersionTheBuildDeclares) {
+    EXPECT_EQ(quorvane::app_info::versionNumber().toStdString(), QUORVANE_PROJECT_VERSION);
+    EXPECT_EQ(quorvane::app_info::versionText().toStdString(), "Version " QUORVANE_PROJECT_VERSION);
+}
+
 TEST(ProgramIcon, MainWindowShowsTheBundledThirtyTwoPixelIcon) {
     quorvane::testing::TestApp app;
     const QIcon icon = app.ctx->windows.get<quorvane::Form1>().windowIcon();
