@@ -59,7 +59,7 @@ TEST(SplashVersion, TheVersionLabelKeepsItsLeftAndGrowsToTheRightToFitItsText) {
     EXPECT_EQ(version->text(), "Version 1.1.0");
     EXPECT_EQ(version->pos(), twipsRect(4800, 2640, 885, 285).topLeft());
     EXPECT_GE(version->width(), version->fontMetrics().horizontalAdvance(version->text()));
-    EXPECT_GT(version->width(), twipsToPixels(885));  // the text is wider than the design
+    EXPECT_GT(version->width(), twipsToPixels(885));  // wider than its first width
 }
 
 }  // namespace

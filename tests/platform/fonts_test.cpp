@@ -1,5 +1,5 @@
-// The design's fonts fall back to the chosen free fonts, and the German captions of the main
-// window fit their buttons with the application's default font.
+// The windows' fonts that Linux lacks fall back to the chosen free fonts, and the German
+// captions of the main window fit their buttons with the application's default font.
 #include "platform/fonts.h"
 
 #include <gtest/gtest.h>

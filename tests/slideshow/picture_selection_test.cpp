@@ -106,7 +106,7 @@ TEST_F(PictureSelection, ClosingTheMainWindowClosesTheSlideshowWindow) {
     EXPECT_FALSE(windows().isLoaded(Form4::kName));
 }
 
-TEST_F(PictureSelection, TabOrderAndNamesFollowTheDesign) {
+TEST_F(PictureSelection, TabGoesFromTheListThroughButtonsAndSliderWhichCarryTheirGermanNames) {
     Form4& f = form4();
     QList<QWidget*> order;
     QWidget* w = f.List1;
