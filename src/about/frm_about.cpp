@@ -4,8 +4,8 @@
 #include <QKeyEvent>
 
 #include "about/sysinfo.h"
-#include "app/app_info.h"
 #include "pictures/stretched_photo.h"
+#include "platform/app_info.h"
 #include "platform/errors.h"
 #include "platform/fonts.h"
 #include "platform/twips.h"

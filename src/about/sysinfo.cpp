@@ -1,6 +1,6 @@
 #include "about/sysinfo.h"
 
-#include "app/app_info.h"
+#include "platform/app_info.h"
 #include "platform/errors.h"
 
 namespace quorvane {

@@ -5,7 +5,7 @@
 #include <QFrame>
 #include <QLabel>
 
-#include "app/app_context.h"
+#include "platform/app_context.h"
 #include "platform/controls.h"
 
 namespace quorvane {

@@ -2,9 +2,10 @@
 #include <QApplication>
 #include <QTranslator>
 
-#include "app/app_context.h"
-#include "app/app_info.h"
 #include "app/module1.h"
+#include "app/windows.h"
+#include "platform/app_context.h"
+#include "platform/app_info.h"
 #include "platform/fonts.h"
 #include "platform/german.h"
 

@@ -1,6 +1,7 @@
 // The program's windows by name.
+#include "app/windows.h"
+
 #include "about/frm_about.h"
-#include "app/app_context.h"
 #include "app/frm_splash.h"
 #include "media/form2.h"
 #include "slideshow/form4.h"

@@ -63,7 +63,7 @@ Form2::Form2(AppContext& ctx) : Window(ctx.windows, kName), ctx_(ctx) {
 }
 
 void Form2::Form_Load() {
-    noErrorHandling([&] { mediaDialog(ctx_).Filter = kMediaFilter; });
+    noErrorHandling([&] { mediaDialog(ctx_).Filter = Form1::kMediaFilter; });
 }
 
 void Form2::Command1_Click() {
@@ -79,7 +79,7 @@ void Form2::Command2_Click() {
 void Form2::Command3_Click() {
     errorsEndHandler(
         [&] {  // errors end the handler with a message box, whichever step fails
-            mediaDialog(ctx_).Filter = kMediaFilter;
+            mediaDialog(ctx_).Filter = Form1::kMediaFilter;
             mediaDialog(ctx_).ShowOpen();
             Label1->setText(mediaDialog(ctx_).FileName);
             StopMedia(ctx_.platform, kAlias);

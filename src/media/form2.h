@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/app_context.h"
+#include "platform/app_context.h"
 
 namespace quorvane {
 
@@ -15,7 +15,6 @@ class Form2 : public Window {
 public:
     static constexpr const char* kName = "Form2";
     static inline const QString kAlias = QStringLiteral("MyAlias");
-    static inline const QString kMediaFilter = QStringLiteral("Medien/alle Dateien *.*|*.*");
 
     explicit Form2(AppContext& ctx);
 

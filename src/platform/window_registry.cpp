@@ -77,6 +77,10 @@ void WindowRegistry::endWhenNoneIsLoaded() {
     if (loadedCount() == 0 && onLastUnload) onLastUnload();
 }
 
+void WindowRegistry::raiseNoControl(const QString& window, const char* name) {
+    raise(err::kInvalidArgument, window + " has no control " + QString::fromLatin1(name));
+}
+
 bool WindowRegistry::isLoaded(const QString& name) const { return ifLoaded(name) != nullptr; }
 
 Window* WindowRegistry::ifLoaded(const QString& name) const {

@@ -73,10 +73,19 @@ public:
     T* ifLoaded() const {
         return static_cast<T*>(ifLoaded(T::kName));
     }
+    // A control of another window, both by their names, for a window that names the other but
+    // does not know its class. Loads that window first; the reference lives as long as it stays
+    // loaded. A window without that control fails with error 5.
+    template <class T>
+    T& control(const QString& window, const char* name) {
+        if (T* found = Load(window).findChild<T*>(QString::fromLatin1(name))) return *found;
+        raiseNoControl(window, name);
+    }
 
     std::function<void()> onLastUnload;
 
 private:
+    [[noreturn]] static void raiseNoControl(const QString& window, const char* name);
     void endWhenNoneIsLoaded();
 
     QHash<QString, Factory> factories_;

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <limits>
 
-#include "app/app_info.h"
+#include "platform/app_info.h"
 #include "platform/errors.h"
 #include "platform/twips.h"
 #include "platform/wrapping_button.h"

@@ -5,8 +5,8 @@
 
 #include <QPushButton>
 
-#include "app/app_context.h"
 #include "dialogs/common_dialog.h"
+#include "platform/app_context.h"
 #include "platform/controls.h"
 #include "platform/list_box.h"
 #include "platform/progress_bar.h"

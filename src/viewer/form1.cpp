@@ -1,13 +1,14 @@
 #include "viewer/form1.h"
 
 #include <QIcon>
+#include <QLabel>
 
 #include "about/frm_about.h"
-#include "app/app_info.h"
-#include "media/form2.h"
+#include "platform/app_info.h"
 #include "platform/errors.h"
 #include "platform/twips.h"
 #include "viewer/fit_picture.h"
+#include "viewer/replace.h"
 
 namespace quorvane {
 
@@ -110,10 +111,11 @@ void Form1::Command4_Click() {
 void Form1::Command2_Click() {
     errorsEndHandler(
         [&] {  // errors end the handler with a message box
-            CommonDialog1.Filter = Form2::kMediaFilter;
+            CommonDialog1.Filter = kMediaFilter;
             CommonDialog1.ShowOpen();
-            ctx_.windows.Show(Form2::kName);
-            ctx_.windows.get<Form2>().Label1->setText(CommonDialog1.FileName);
+            ctx_.windows.Show(QStringLiteral("Form2"));
+            ctx_.windows.control<QLabel>(QStringLiteral("Form2"), "Label1")
+                .setText(CommonDialog1.FileName);
         },
         [&](const VbError&) {
             ctx_.platform.message(QStringLiteral("Öffnen nicht möglich"), MsgIcon::Exclamation,
@@ -127,7 +129,8 @@ void Form1::info_Click() {
 
 QString Form1::Replace(const QString& Text, const QString& sOld, const QString& sNew, qint32 Start,
                        qint32 Count, qint32 Compare) {
-    return quorvane::Replace(ctx_.replaceState, Text, sOld, sNew, Start, Count, Compare);
+    return quorvane::Replace(ctx_.windowLevel<ReplaceState>(), Text, sOld, sNew, Start, Count,
+                             Compare);
 }
 
 }  // namespace quorvane

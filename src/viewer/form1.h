@@ -6,8 +6,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 
-#include "app/app_context.h"
 #include "dialogs/common_dialog.h"
+#include "platform/app_context.h"
 #include "platform/controls.h"
 
 namespace quorvane {
@@ -18,6 +18,8 @@ public:
     static constexpr const char* kName = "Form1";
     static constexpr double kBoxWidth = 5055;
     static constexpr double kBoxHeight = 3495;
+    // The media filter of "Andere Medien öffnen"; the media player sets it on CommonDialog1 too.
+    static inline const QString kMediaFilter = QStringLiteral("Medien/alle Dateien *.*|*.*");
 
     explicit Form1(AppContext& ctx);
 

@@ -3,7 +3,7 @@
 // box. The main window's "Vollbild" opens it, the slideshow builds it afresh for every picture;
 // closing it always brings the main window back.
 
-#include "app/app_context.h"
+#include "platform/app_context.h"
 #include "platform/controls.h"
 
 namespace quorvane {

@@ -8,7 +8,7 @@
 #include <QTextStream>
 #include <QXmlStreamReader>
 
-#include "app/app_info.h"
+#include "platform/app_info.h"
 #include "support/fake_platform.h"
 #include "viewer/form1.h"
 

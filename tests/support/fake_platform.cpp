@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include "app/windows.h"
 #include "platform/errors.h"
 #include "platform/resources.h"
 

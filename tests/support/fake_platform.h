@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/app_context.h"
+#include "platform/app_context.h"
 #include "platform/platform.h"
 #include "support/qt_printers.h"
 

@@ -8,6 +8,7 @@
 #include "support/fake_platform.h"
 #include "support/pictures.h"
 #include "viewer/fit_picture.h"
+#include "viewer/replace.h"
 
 namespace quorvane {
 namespace {
@@ -186,11 +187,11 @@ TEST_F(Form1Test, ControlsAreNamedAsAPersonReadsThem) {
 TEST_F(Form1Test, TheReplaceStateOutlivesAnUnloadOfTheMainWindow) {
     TestApp app("\"" + landscape + "\"");
     app.ctx->windows.Load("Form1");
-    const qint32 bufferLen = app.ctx->replaceState.BufferLen;
+    const qint32 bufferLen = app.ctx->windowLevel<ReplaceState>().BufferLen;
     EXPECT_GT(bufferLen, 0);
     app.ctx->windows.Unload("Form1");
     EXPECT_EQ(app.lastUnloads, 1);  // the program would end here
-    EXPECT_EQ(app.ctx->replaceState.BufferLen, bufferLen);
+    EXPECT_EQ(app.ctx->windowLevel<ReplaceState>().BufferLen, bufferLen);
     // Loaded afresh: the command line is read again and Tag starts from it again.
     EXPECT_EQ(app.ctx->windows.get<Form1>().Tag, landscape);
 }

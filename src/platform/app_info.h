@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "app/app_version.h"  // kMajor, kMinor, kRevision: generated from the project's version
+#include "platform/app_version.h"  // kMajor, kMinor, kRevision: generated from the project's version
 
 namespace quorvane::app_info {
 
