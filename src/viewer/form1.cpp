@@ -58,12 +58,12 @@ Form1::Form1(AppContext& ctx)
     connect(Command4, &QPushButton::clicked, this, guarded([this] { Command4_Click(); }));
     connect(Command2, &QPushButton::clicked, this, guarded([this] { Command2_Click(); }));
 
-    // Inner area 5985 x 4245 twips below the menu bar, opening at 4740, 2100.
-    // setGeometry places a window's inner area; move() would place its outer frame.
+    // Inner area 5985 x 4245 twips below the menu bar; the window's inner area, menu bar first,
+    // opens at 4740, 2100. setGeometry places the inner area; move() would place the outer frame.
     const QRect inner = twipsRect(4740, 2100, 5985, 4245);
     menuBar->setGeometry(0, 0, inner.width(), menuHeight);
     client->setGeometry(0, menuHeight, inner.width(), inner.height());
-    setGeometry(inner.adjusted(0, -menuHeight, 0, 0));
+    setGeometry(inner.adjusted(0, 0, 0, menuHeight));
 }
 
 void Form1::Form_Load() {

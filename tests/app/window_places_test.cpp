@@ -23,8 +23,8 @@ TEST(WindowPlaces, InnerAreaOpensWhereTheLayoutPlacesIt) {
         int left, top;  // twips
         std::function<QWidget*()> innerArea;
     } cases[] = {
-        // The main window's inner area lies below its menu bar.
-        {Form1::kName, 4740, 2100, [&] { return windows.get<Form1>().client; }},
+        // The main window's inner area begins with its menu bar.
+        {Form1::kName, 4740, 2100, [&] { return static_cast<QWidget*>(&windows.get<Form1>()); }},
         {Form2::kName, 5670, 7545, [&] { return static_cast<QWidget*>(&windows.get<Form2>()); }},
         {frmAbout::kName, 2340, 1935,
          [&] { return static_cast<QWidget*>(&windows.get<frmAbout>()); }},
