@@ -1,9 +1,10 @@
-// The slideshow list-file reader over any bytes: a list of entries, never a crash; entries hold
-// no line end; writing those entries and reading them back gives them again, through the codec
-// and through a real file written and read as the slideshow window does.
+// The slideshow list-file reader over any bytes: a list of entries, never a crash; each entry is
+// its line without the line end; writing those entries and reading them back gives them again,
+// through the codec and through a real file written and read as the slideshow window does.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -36,10 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     const QStringList entries = list_file::decode(bytes);
 
-    // One entry per line: as many as there are line ends, and one more for a last line without.
-    const qsizetype lines = bytes.count('\n') + (bytes.isEmpty() || bytes.endsWith('\n') ? 0 : 1);
-    check(entries.size() == lines, "not one entry per line");
-    for (const QString& entry : entries) check(!entry.contains(u'\n'), "an entry holds a line end");
+    // One entry per line, each the line's characters before its LF or CR LF: as many as there
+    // are line ends, and one more for a last line without.
+    QByteArrayList lines = bytes.split('\n');
+    if (bytes.isEmpty() || bytes.endsWith('\n')) lines.removeLast();
+    check(entries.size() == lines.size(), "not one entry per line");
+    for (qsizetype i = 0; i < std::min(entries.size(), lines.size()); ++i) {
+        QByteArray line = lines[i];
+        if (line.endsWith('\r') && (i + 1 < lines.size() || bytes.endsWith('\n'))) line.chop(1);
+        check(entries[i] == QString::fromLocal8Bit(line), "an entry is not its line");
+    }
 
     const QByteArray written = list_file::encode(entries);
     check(list_file::decode(written) == entries, "entries written and read back differ");

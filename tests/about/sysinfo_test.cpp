@@ -101,22 +101,50 @@ TEST(GetKeyValue, ValueOfZeroBytesRaisesAfterClosingTheKey) {
 
 // --- StartSysInfo ---
 
-// Passes everything to a MemoryHive and records which keys were opened.
+// Where the system information tool is looked up, written out: the tool's program file, and the
+// folder that holds it.
+constexpr char kSource1Key[] = "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO";
+constexpr char kSource2Key[] = "SOFTWARE\\Microsoft\\Shared Tools Location";
+
+// Passes everything to a MemoryHive and records each key opened, with its root and the access
+// asked for, and each value read.
 class RecordingHive : public RegistryHive {
 public:
+    struct Opened {
+        qint32 root;
+        QByteArray subKey;
+        quint32 access;
+        bool operator==(const Opened&) const = default;
+    };
     qint32 RegOpenKeyEx(qint32 root, const QByteArray& subKey, quint32 options, quint32 access,
                         quint32& key) override {
         opened.push_back(subKey);
+        openedWith.push_back({root, subKey, access});
         return hive.RegOpenKeyEx(root, subKey, options, access, key);
     }
     qint32 RegQueryValueEx(quint32 key, const QByteArray& valueName, quint32& type,
                            QByteArray& data, quint32& size) override {
+        queried.push_back(valueName);
         return hive.RegQueryValueEx(key, valueName, type, data, size);
     }
     qint32 RegCloseKey(quint32 key) override { return hive.RegCloseKey(key); }
 
     MemoryHive hive;
     QList<QByteArray> opened;
+    QList<Opened> openedWith;
+    QList<QByteArray> queried;
+};
+
+// The real starter, recording what it was asked to start: what was not asked for cannot start
+// later either.
+class RecordingStarter : public ProgramStarter {
+public:
+    bool start(const QString& program) override {
+        asked.append(program);
+        return real.start(program);
+    }
+    ProcessStarter real;
+    QStringList asked;
 };
 
 class StartSysInfoTest : public ::testing::Test {
@@ -136,14 +164,14 @@ protected:
         return QTest::qWaitFor([&] { return QFile::exists(program + ".started"); }, 5000);
     }
     void setSource1(const QString& path) {
-        registry.hive.setValue(HKEY_LOCAL_MACHINE, kSysInfoKey, "PATH", REG_SZ,
+        registry.hive.setValue(HKEY_LOCAL_MACHINE, kSource1Key, "PATH", REG_SZ,
                                path.toLocal8Bit() + '\0');
     }
     void setSource2(const QString& folder) {
-        registry.hive.setValue(HKEY_LOCAL_MACHINE, kSysInfoLocationKey, "MSINFO", REG_SZ,
+        registry.hive.setValue(HKEY_LOCAL_MACHINE, kSource2Key, "MSINFO", REG_SZ,
                                folder.toLocal8Bit() + '\0');
     }
-    bool source2Read() const { return registry.opened.contains(kSysInfoLocationKey); }
+    bool source2Read() const { return registry.opened.contains(kSource2Key); }
     void run() { StartSysInfo(registry, starter, messages); }
     void expectUnavailable() {
         ASSERT_EQ(messages.shown.size(), 1);
@@ -155,7 +183,7 @@ protected:
 
     QTemporaryDir dir;
     RecordingHive registry;
-    ProcessStarter starter;
+    RecordingStarter starter;
     testing::RecordingMessageBoxes messages;
 };
 
@@ -166,9 +194,13 @@ TEST_F(StartSysInfoTest, Source1NamingAProgramStartsItWithoutReadingSource2) {
     setSource2(dir.filePath("Location"));
     run();
     EXPECT_TRUE(started(program));
+    EXPECT_EQ(starter.asked, QStringList{program});
     EXPECT_TRUE(messages.shown.isEmpty());
     EXPECT_FALSE(source2Read());
-    EXPECT_FALSE(QFile::exists(other + ".started"));
+    const QList<RecordingHive::Opened> opened = {
+        {qint32(0x80000002), "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", 0x2003F}};
+    EXPECT_EQ(registry.openedWith, opened);
+    EXPECT_EQ(registry.queried, QByteArrayList{"PATH"});
 }
 
 TEST_F(StartSysInfoTest, Source1NamingAMissingFileGivesTheMessageWithoutTryingSource2) {
@@ -178,7 +210,7 @@ TEST_F(StartSysInfoTest, Source1NamingAMissingFileGivesTheMessageWithoutTryingSo
     run();
     expectUnavailable();
     EXPECT_FALSE(source2Read());
-    EXPECT_FALSE(QFile::exists(other + ".started"));
+    EXPECT_EQ(starter.asked, QStringList{dir.filePath("gone/info")});
 }
 
 TEST_F(StartSysInfoTest, Source1OfAnotherTypeOrEmptyGivesTheMessage) {
@@ -193,16 +225,16 @@ TEST_F(StartSysInfoTest, Source1OfAnotherTypeOrEmptyGivesTheMessage) {
     const QString other = writeProgram("Location/MSINFO32.EXE");
     for (const Case& c : cases) {
         RecordingHive hive;
-        hive.hive.setValue(HKEY_LOCAL_MACHINE, kSysInfoKey, "PATH", c.type, c.bytes);
-        hive.hive.setValue(HKEY_LOCAL_MACHINE, kSysInfoLocationKey, "MSINFO", REG_SZ,
+        hive.hive.setValue(HKEY_LOCAL_MACHINE, kSource1Key, "PATH", c.type, c.bytes);
+        hive.hive.setValue(HKEY_LOCAL_MACHINE, kSource2Key, "MSINFO", REG_SZ,
                            dir.filePath("Location").toLocal8Bit());
         testing::RecordingMessageBoxes shown;
         StartSysInfo(hive, starter, shown);
         EXPECT_EQ(shown.shown.size(), 1) << c.what;
-        EXPECT_FALSE(hive.opened.contains(kSysInfoLocationKey)) << c.what;
+        EXPECT_FALSE(hive.opened.contains(kSource2Key)) << c.what;
         EXPECT_EQ(hive.hive.openKeyCount(), 0) << c.what;
     }
-    EXPECT_FALSE(QFile::exists(other + ".started"));
+    EXPECT_FALSE(starter.asked.contains(other));
 }
 
 TEST_F(StartSysInfoTest, Source2FolderWithTheProgramFileStartsIt) {
@@ -210,6 +242,8 @@ TEST_F(StartSysInfoTest, Source2FolderWithTheProgramFileStartsIt) {
     setSource2(dir.filePath("Common Files"));
     run();
     EXPECT_TRUE(started(program));
+    EXPECT_EQ(starter.asked, QStringList{program});
+    EXPECT_EQ(registry.queried, QByteArrayList{"MSINFO"});
     EXPECT_TRUE(messages.shown.isEmpty());
 }
 
@@ -218,7 +252,7 @@ TEST_F(StartSysInfoTest, Source2FolderWithoutTheProgramFileGivesTheMessage) {
     ASSERT_TRUE(QDir().mkpath(dir.filePath("Folder/MSINFO32.EXE")));  // a folder is no file
     for (const char* folder : {"Common Files", "Folder", "Missing"}) {
         RecordingHive hive;
-        hive.hive.setValue(HKEY_LOCAL_MACHINE, kSysInfoLocationKey, "MSINFO", REG_SZ,
+        hive.hive.setValue(HKEY_LOCAL_MACHINE, kSource2Key, "MSINFO", REG_SZ,
                            dir.filePath(folder).toLocal8Bit() + '\0');
         testing::RecordingMessageBoxes shown;
         StartSysInfo(hive, starter, shown);
@@ -226,10 +260,15 @@ TEST_F(StartSysInfoTest, Source2FolderWithoutTheProgramFileGivesTheMessage) {
     }
 }
 
-TEST_F(StartSysInfoTest, BothSourcesAbsentGivesTheMessage) {
+TEST_F(StartSysInfoTest, BothSourcesAbsentGivesTheMessageAfterAskingBothKeysWithFullAccess) {
     run();
     expectUnavailable();
-    EXPECT_TRUE(source2Read());
+    EXPECT_TRUE(starter.asked.isEmpty());
+    // HKEY_LOCAL_MACHINE, KEY_ALL_ACCESS.
+    const QList<RecordingHive::Opened> opened = {
+        {qint32(0x80000002), "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", 0x2003F},
+        {qint32(0x80000002), "SOFTWARE\\Microsoft\\Shared Tools Location", 0x2003F}};
+    EXPECT_EQ(registry.openedWith, opened);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program under Xvfb: "Dia-Show" opens the slideshow window, a list file of three
-# pictures is loaded through the real file dialog (its path typed in), the show runs at 1 s per
-# picture in the full view, in the list's order, and ends with the message box "Ende".
+# pictures is loaded through the real file dialog (its path typed in), the slider is put at its
+# shortest pace, and the show runs at 1 s per picture in the full view, in the list's order, and
+# ends with the message box "Ende".
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 run_under_xvfb
@@ -48,26 +49,53 @@ xdotool key Return
 wait_gone "Öffnen" 3 || { xdotool key Return; wait_gone "Öffnen" 5; } ||
   fail "the dialog did not take the typed path"
 
+# The full view's caption is the picture's path. A recorder notes when each caption is seen,
+# so the pace is measured while the red picture is being checked. It starts before "Start".
+"$PROBE" watch "$work/" >"$work/captions.log" &
+recorder=$!
+
 # A click at the slider's left end pages it down to its minimum, 1000 ms; then "Start".
 click_control "$slideshow" 3120 2880 60 255
 xdotool key Home
 click_control "$slideshow" 3120 3600 1335 495
 started=$(now_ms)
 
-# The full view's caption is the picture's path: the three come in the list's order.
-for name in rot gruen blau; do
-  wait_for windows_titled "$work/$name.jpg" 10 >/dev/null || fail "$name.jpg was not shown"
-  if [ "$name" = rot ]; then
-    # 640 x 480 fitted to 8500 twips of height: about 11333 x 8500 twips, 755 x 567 pixels.
-    "$PROBE" grab "$work/screen.png"
-    read -r _ _ w h < <("$PROBE" rect "$work/screen.png" 255 0 0) || fail "no red picture"
-    echo "red picture shown $((w * 15)) x $((h * 15)) twips"
-    (( w >= 752 && w <= 758 && h >= 564 && h <= 570 )) || fail "red picture is ${w}x$h px"
-  fi
+# The red picture as soon as the recorder sees it: it is on screen for a second only.
+seen_red() { grep -q " $work/rot.jpg\$" "$work/captions.log"; }
+deadline=$(( $(now_ms) + 10000 ))
+until seen_red; do
+  (( $(now_ms) < deadline )) || fail "rot.jpg was not shown"
+  sleep 0.02
 done
+# 640 x 480 fitted to 8500 twips of height: about 11333 x 8500 twips, 755 x 567 pixels.
+"$PROBE" grab "$work/screen.png"
+read -r _ _ w h < <("$PROBE" rect "$work/screen.png" 255 0 0) || fail "no red picture"
+echo "red picture shown $((w * 15)) x $((h * 15)) twips"
+(( w >= 752 && w <= 758 && h >= 564 && h <= 570 )) || fail "red picture is ${w}x$h px"
 
 ende=$(wait_for windows_titled Ende 10) || fail "no end message"
 echo "three pictures at 1 s: the end message came $(( $(now_ms) - started )) ms after Start (ideal 4000)"
+kill "$recorder"
+
+# The three came in the list's order, one a second: the slider is at 1000 ms. From the first to
+# the last is two steps, 2 s (at the slider's design value of 2000 ms it would be 4 s); the
+# recorder sees each caption within a few milliseconds.
+first=
+previous=
+for name in rot gruen blau; do
+  shown=$(awk -v t="$work/$name.jpg" '{ time = $1; sub(/^[0-9]+ /, "") } $0 == t { print time; exit }' \
+    "$work/captions.log")
+  [ -n "$shown" ] || fail "$name.jpg was not shown"
+  if [ -n "$previous" ]; then
+    echo "$name.jpg seen $(( shown - previous )) ms after the picture before"
+    (( shown > previous )) || fail "$name.jpg came before the picture before it"
+  fi
+  first=${first:-$shown}
+  previous=$shown
+done
+(( previous - first >= 1400 && previous - first <= 3000 )) ||
+  fail "three pictures took $(( previous - first )) ms from the first to the last, not 2 s"
+
 xdotool windowfocus --sync "$ende" 2>/dev/null || true
 xdotool key Return
 wait_gone Ende 5 || fail "the end message did not close"

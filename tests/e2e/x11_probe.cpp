@@ -3,11 +3,14 @@
 //   x11-probe rect FILE R G B      prints the bounding box "x y w h" of the pixels of that colour
 //   x11-probe make FILE W H R G B  writes a solid-colour picture (format from the extension)
 //   x11-probe crop IN OUT X Y W H  saves that part of the picture IN as OUT
-//   x11-probe scene FILE W H VARIANT  writes a generated landscape: sky, sun, hills (for screenshots)
+//   x11-probe scene FILE W H VARIANT  writes a generated landscape (for screenshots)
+//   x11-probe watch PREFIX         prints "ms title" each time a window titled PREFIX... shows
 //   x11-probe close WINDOW         asks a window to close as its close box does (WM_DELETE_WINDOW);
 //                                  Xvfb has no window manager to do it
+#include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -16,6 +19,7 @@
 #include <QPixmap>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QSet>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +52,50 @@ int closeWindow(const char* window) {
     const int failed = xcb_connection_has_error(connection);
     xcb_disconnect(connection);
     return failed ? 1 : 0;
+}
+
+// Prints "<ms since the epoch> <title>" each time a top-level window whose title starts with
+// prefix becomes visible, until killed. One cheap round every 10 ms, so a window shown for a
+// moment is seen even on a busy machine.
+int watchTitles(const QByteArray& prefix) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) return 1;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_atom_t netName = internAtom(connection, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = internAtom(connection, "UTF8_STRING");
+    QSet<QByteArray> before;
+    while (!xcb_connection_has_error(connection)) {
+        QSet<QByteArray> now;
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+        const int count = tree ? xcb_query_tree_children_length(tree) : 0;
+        const xcb_window_t* children = tree ? xcb_query_tree_children(tree) : nullptr;
+        for (int i = 0; i < count; ++i) {
+            xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+                connection, xcb_get_window_attributes(connection, children[i]), nullptr);
+            const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(attributes);
+            if (!viewable) continue;
+            xcb_get_property_reply_t* name = xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, children[i], netName, utf8, 0, 1024),
+                nullptr);
+            if (name) {
+                const QByteArray title(static_cast<const char*>(xcb_get_property_value(name)),
+                                       xcb_get_property_value_length(name));
+                if (title.startsWith(prefix)) now.insert(title);
+            }
+            std::free(name);
+        }
+        std::free(tree);
+        for (const QByteArray& title : now)
+            if (!before.contains(title))
+                std::printf("%lld %s\n", QDateTime::currentMSecsSinceEpoch(), title.constData());
+        std::fflush(stdout);
+        before = now;
+        usleep(10000);
+    }
+    xcb_disconnect(connection);
+    return 0;
 }
 
 QImage scene(int width, int height, quint32 variant) {
@@ -128,8 +176,10 @@ int main(int argc, char** argv) {
         return image.save(QString::fromLocal8Bit(argv[2]), nullptr, 92) ? 0 : 1;
     }
     if (argc >= 3 && command == "close") return closeWindow(argv[2]);
+    if (argc >= 3 && command == "watch") return watchTitles(argv[2]);
     std::fprintf(stderr,
                  "usage: x11-probe grab FILE | rect FILE R G B | make FILE W H R G B |\n"
-                 "       crop IN OUT X Y W H | scene FILE W H VARIANT | close WINDOW\n");
+                 "       crop IN OUT X Y W H | scene FILE W H VARIANT | close WINDOW |\n"
+                 "       watch PREFIX\n");
     return 64;
 }

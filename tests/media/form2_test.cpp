@@ -56,6 +56,24 @@ protected:
     QString song_, film_;
 };
 
+TEST_F(Form2Test, EveryLoadOfThePlayerSetsTheMainWindowsDialogToMediaFiles) {
+    const QString pictures = QStringLiteral("Bilder (*.jpg)|*.jpg");
+    const QString media = QStringLiteral("Medien/alle Dateien *.*|*.*");
+    CommonDialog& dialog = form1().CommonDialog1;
+    dialog.Filter = pictures;
+    windows().Load(Form2::kName);
+    EXPECT_EQ(dialog.Filter, media);
+
+    dialog.Filter = pictures;
+    windows().Show(Form2::kName);  // already loaded: its load handler does not run again
+    EXPECT_EQ(dialog.Filter, pictures);
+
+    windows().Unload(Form2::kName);
+    testing::flushDeletes();
+    windows().Show(Form2::kName);  // loaded afresh
+    EXPECT_EQ(dialog.Filter, media);
+}
+
 TEST_F(Form2Test, AndereMedienOeffnenShowsThePlayerWithTheChosenFileAndPlaysNothing) {
     app_.chooser->answer({song_});
     click(form1().Command2);

@@ -1,15 +1,18 @@
-// The picture loader over the external decoder test suites in ../shared/testdata, each file in
-// a child process with a time budget: every picture a correct viewer must show loads at its
-// right (upright) size, every file it must refuse is refused, and none crashes, hangs or spends
-// memory like a bomb. Where Qt's decoders differ from a set's rule, the table records it.
+// The picture loader over the external decoder test suites, each file in a child process with a
+// time budget: every picture a correct viewer must show loads at its right (upright) size, every
+// file it must refuse is refused, and none crashes, hangs or spends memory like a bomb. Where
+// Qt's decoders differ from a set's rule, the table records it. The suites are an extra: they
+// are read from $QUORVANE_TESTDATA (by default ../shared/testdata beside the repository), and
+// without them this test is reported skipped.
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
-#include "platform/errors.h"
 #include "pictures/probe_runner.h"
+#include "platform/errors.h"
 #include "support/sanitizers.h"
 
 namespace quorvane {
@@ -17,7 +20,9 @@ namespace {
 
 using testing::ProbeResult;
 
-const QString kTestData = QStringLiteral(QUORVANE_TESTDATA_DIR);
+const QString kTestData = qEnvironmentVariableIsSet("QUORVANE_TESTDATA")
+                              ? qEnvironmentVariable("QUORVANE_TESTDATA")
+                              : QStringLiteral(QUORVANE_TESTDATA_DIR);
 
 enum class Expect { Load, Beep, Either };
 
@@ -119,6 +124,9 @@ QSize expectedSize(const QString& file, const QHash<QString, QSize>& qt) {
 }
 
 TEST(PictureCorpus, EveryFileLoadsOrIsRefusedAsItsSetSaysWithoutCrashHangOrBomb) {
+    if (!QFileInfo(kTestData).isDir())
+        GTEST_SKIP() << "external picture test suites not found in " << qPrintable(kTestData)
+                     << " (set QUORVANE_TESTDATA)";
     const QStringList files = pictureFiles();
     ASSERT_GT(files.size(), 1600) << "test pictures missing in " << qPrintable(kTestData);
     const QHash<QString, QSize> qt = qtSizes();

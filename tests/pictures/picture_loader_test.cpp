@@ -13,8 +13,8 @@
 #include <functional>
 #include <thread>
 
-#include "platform/errors.h"
 #include "pictures/probe_runner.h"
+#include "platform/errors.h"
 #include "support/test_pictures.h"
 
 namespace quorvane {
@@ -25,8 +25,6 @@ using testing::meanDifference;
 using testing::referencePixels;
 using testing::writeBytes;
 using testing::writePicture;
-
-const QString kTestData = QStringLiteral(QUORVANE_TESTDATA_DIR);
 
 // Close enough for a picture decoded another way (scaled DCT, other resampling); a mirrored,
 // turned or shifted picture differs by far more.
@@ -163,9 +161,10 @@ TEST_F(PictureLoaderTest, BombsFailWithoutAMemorySpike) {
 }
 
 TEST_F(PictureLoaderTest, AllocationLimitRefusesADecoderThatWantsMoreThanTheHeaderSaid) {
-    // A fuzzed GIF: its header says 10 x 23, its decoder would make a 10 x 63498 canvas.
-    const QString gif =
-        kTestData + "/fuzz-go-corpus/gif/4f68150cf9450d404a9930909aea2bcdb5562070-2.gif";
+    // A GIF whose frame ends at 10 x 23 on a logical screen 63498 high: Qt's GIF reader says
+    // 10 x 23, its decoder would make a 10 x 63498 canvas.
+    const QString gif = path("tall-screen.gif");
+    ASSERT_TRUE(writeBytes(gif, testing::gifBytes({10, 63498}, {{QRect(0, 13, 10, 10), 2}})));
     static QStringList warnings;
     warnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler(
@@ -210,9 +209,12 @@ TEST_F(PictureLoaderTest, ReadsFormatsBeyondJpegBmpAndGifByContent) {
         EXPECT_EQ(picture.size, QSize(120, 90)) << w.name;
         EXPECT_LT(meanDifference(picture.pixels, image), kSamePicture) << w.name;
     }
-    Picture gif = picture_loader::open(kTestData + "/gif-peterdn-suite/static_nontransparent.gif");
+    ASSERT_TRUE(
+        writeBytes(path("red.gif"), testing::gifBytes({100, 100}, {{{0, 0, 100, 100}, 2}})));
+    Picture gif = picture_loader::open(path("red.gif"));
     picture_loader::decode(gif, {});
-    EXPECT_EQ(gif.pixels.size(), QSize(100, 100));
+    ASSERT_EQ(gif.pixels.size(), QSize(100, 100));
+    EXPECT_EQ(gif.pixels.pixelColor(50, 50), QColor(Qt::red));
 }
 
 // The slideshow decodes the next picture on a worker while the windows decode on the main
@@ -277,20 +279,26 @@ TEST_F(PictureLoaderTest, PictureShownAtItsOwnSizeIsDecodedOnlyAsFarAsAScreenSho
 }
 
 TEST_F(PictureLoaderTest, ExifOrientationIsAppliedAtEveryScaleAndClip) {
-    // Each file shows its orientation number upright once turned; Landscape is 1800 x 1200.
+    // Each file stores the same upright picture as a camera turned by EXIF orientation 0..8
+    // would (0 is no valid orientation: shown as stored); Landscape is 1800 x 1200.
     for (const char* kind : {"Landscape", "Portrait"}) {
         const bool landscape = QByteArray(kind) == "Landscape";
         const QSize upright = landscape ? QSize(1800, 1200) : QSize(1200, 1800);
+        const QImage scene = makeTestImage(upright);
         for (int n = 0; n <= 8; ++n) {
-            const QString file =
-                QString("%1/jpeg-exif-orientation/%2_%3.jpg").arg(kTestData, kind).arg(n);
+            const QString file = path(QString("%1_%2.jpg").arg(kind).arg(n));
             SCOPED_TRACE(file.toStdString());
+            ASSERT_TRUE(testing::writeExifJpeg(file, scene, n));
             Picture picture = picture_loader::open(file);
             ASSERT_EQ(picture.size, upright);
 
             const QSize quarter = upright / 4;  // decoded at 1/4, no resampling
             picture_loader::decode(picture, quarter);
             EXPECT_LT(meanDifference(picture.pixels, referencePixels(file, quarter)), kSamePicture);
+            EXPECT_LT(meanDifference(picture.pixels, scene.scaled(quarter, Qt::IgnoreAspectRatio,
+                                                                  Qt::SmoothTransformation)),
+                      kSamePicture)
+                << "not the upright picture";
 
             const QSize third(upright.width() / 3 + 1, upright.height() / 3 + 1);
             picture_loader::decode(picture, third);  // at 1/2, then scaled

@@ -24,8 +24,9 @@ TEST(ListFileCodec, WritesEveryEntryFollowedByCrLf) {
     EXPECT_EQ(list_file::encode({"C:\\a.jpg", "C:\\b.jpg"}),
               QByteArray("C:\\a.jpg\r\nC:\\b.jpg\r\n"));
     EXPECT_EQ(list_file::encode({"", "a"}), QByteArray("\r\na\r\n"));
+    // The locale's 8-bit encoding, UTF-8 here: Ä is C3 84, € is E2 82 AC.
     EXPECT_EQ(list_file::encode({"/Bilder/Ärger €.jpg"}),
-              QString("/Bilder/Ärger €.jpg").toLocal8Bit() + "\r\n");
+              QByteArray("/Bilder/\xC3\x84rger \xE2\x82\xAC.jpg\r\n"));
 }
 
 TEST(ListFileCodec, ReadsOneEntryPerLine) {
@@ -42,6 +43,9 @@ TEST(ListFileCodec, ReadsOneEntryPerLine) {
         {"lines ended by LF alone", "a.jpg\nb.jpg\n\nc.jpg", {"a.jpg", "b.jpg", "", "c.jpg"}},
         {"mixed line ends", "a.jpg\nb.jpg\r\nc.jpg\n", {"a.jpg", "b.jpg", "c.jpg"}},
         {"blanks are kept", " a.jpg \r\n", {" a.jpg "}},
+        {"UTF-8, the locale's encoding",
+         "/Bilder/\xC3\x84rger \xE2\x82\xAC.jpg\r\n",
+         {"/Bilder/Ärger €.jpg"}},
     };
     for (const Case& c : cases) EXPECT_EQ(list_file::decode(c.bytes), c.entries) << c.what;
 }
@@ -79,7 +83,12 @@ TEST_F(ListFiles, SaveThenLoadIntoTheEmptiedListGivesTheSameEntries) {
     const QString dia = dir.path() + "/liste.dia";
     app.chooser->answer({dia});
     form4().Command4_Click();
-    EXPECT_EQ(readFile(dia), list_file::encode(list));
+    EXPECT_EQ(readFile(dia), (dir.path() + "/a.jpg").toUtf8() +
+                                 "\r\n"
+                                 "\r\n"
+                                 "/home/j\xC3\xB6rg/Stra\xC3\x9F"
+                                 "e.jpg\r\n"
+                                 "C:\\b.jpg\r\n");
 
     form4().Command6_Click();
     app.chooser->answer({dia});

@@ -2,6 +2,7 @@
 // calling the step handler directly, except where the real timer's steps are the point.
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include "slideshow_fixture.h"
 #include "viewer/picture_cache.h"
@@ -224,7 +225,7 @@ TEST_F(RunningSlideshow, TheNextPictureIsDecodedAheadAndAChangedFileIsNoticed) {
     EXPECT_EQ(picture_cache::hits(), before + 2);
 
     // The entry after b is c: change c on disk before its step.
-    QTest::qWait(50);  // let the prefetch of c finish first
+    QThreadPool::globalInstance()->waitForDone();  // the prefetch of c, started by b's step
     const QString changed = picture("c.jpg", {40, 80}, Qt::yellow);
     ASSERT_EQ(changed, c);
     QFile(c).setFileTime(QDateTime::currentDateTime().addSecs(5),

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImageReader>
 #include <QThreadPool>
 #include <cstdio>
 
@@ -45,10 +46,18 @@ protected:
         file("leer.gif", "");
         file("kopf.jpg", jpeg.left(600));  // header only
         ASSERT_TRUE(QDir(d).mkdir("ordner.jpg"));
+        // An animation of two frames: a red picture, then a blue patch over it.
+        animation =
+            file("bewegt.gif",
+                 testing::gifBytes({320, 240}, {{{0, 0, 320, 240}, 2}, {{80, 60, 160, 120}, 3}}));
+        ASSERT_FALSE(animation.isEmpty());
+        QImageReader reader(animation);
+        ASSERT_EQ(reader.imageCount(), 2) << "the animated GIF is no animation";
+        ASSERT_FALSE(reader.read().isNull()) << qPrintable(reader.errorString());
 
         list = {d + "gross.jpg", d + "abgeschnitten.jpg", d + "klein.png", d + "fehlt.jpg",
                 d + "text.jpg",  d + "progressiv.jpg",    d + "leer.gif",  d + "gibt/es/nicht.bmp",
-                d + "bild.bmp",  d + "ordner.jpg",        d + "kopf.jpg",  kGif,
+                d + "bild.bmp",  d + "ordner.jpg",        d + "kopf.jpg",  animation,
                 d + "gross.jpg"};
         // The second list ends early at an empty entry; what follows it is never shown.
         withEmpty = list;
@@ -72,8 +81,7 @@ protected:
         return app.ctx->SlideIndex;
     }
 
-    const QString kGif =
-        QStringLiteral(QUORVANE_TESTDATA_DIR "/gif-peterdn-suite/animated_loop.gif");
+    QString animation;
     QStringList list, withEmpty;
 };
 

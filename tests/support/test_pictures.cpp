@@ -1,10 +1,12 @@
 #include "support/test_pictures.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTransform>
 #include <cstdlib>
 
 namespace quorvane::testing {
@@ -45,6 +47,111 @@ bool writePicture(const QString& path, const QImage& image, const char* format, 
 bool writeBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QImage storedForOrientation(const QImage& upright, int orientation) {
+    QTransform turn;  // what the stored pixels need to be shown upright, undone
+    switch (orientation) {
+        case 2:
+            return upright.mirrored(true, false);
+        case 3:
+            return upright.mirrored(true, true);
+        case 4:
+            return upright.mirrored(false, true);
+        case 5:
+            return upright.transformed(turn.rotate(90)).mirrored(true, false);  // transposed
+        case 6:
+            return upright.transformed(turn.rotate(-90));
+        case 7:
+            return upright.transformed(turn.rotate(90)).mirrored(false, true);  // transversed
+        case 8:
+            return upright.transformed(turn.rotate(90));
+        default:
+            return upright;
+    }
+}
+
+bool writeExifJpeg(const QString& path, const QImage& upright, int orientation) {
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        if (!storedForOrientation(upright, orientation).save(&buffer, "jpg", 90)) return false;
+    }
+    // APP1 "Exif": a little-endian TIFF header and one IFD with the Orientation tag (0x0112,
+    // SHORT, one value), placed right after the start-of-image marker.
+    const QByteArray tiff = QByteArray("II*\0\x08\0\0\0", 8) +  // header, IFD at offset 8
+                            QByteArray("\x01\0", 2) +           // one entry
+                            QByteArray("\x12\x01\x03\0\x01\0\0\0", 8) + char(orientation) +
+                            QByteArray(3, '\0') +  // the value, padded
+                            QByteArray(4, '\0');   // no next IFD
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = int(payload.size()) + 2;
+    const QByteArray app1 =
+        QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + payload;
+    if (!jpeg.startsWith("\xFF\xD8")) return false;
+    jpeg.insert(2, app1);
+    return writeBytes(path, jpeg);
+}
+
+namespace {
+
+void putWord(QByteArray& out, int value) { out += char(value & 0xFF), out += char(value >> 8); }
+
+// The pixels of a frame as LZW codes of 3 bits, written without compression: a clear code
+// before every two pixels keeps the code table from growing past 3 bits.
+QByteArray lzwUncompressed(int pixels, int colour) {
+    constexpr int kClear = 4, kEnd = 5, kBits = 3;
+    QByteArray bytes;
+    quint32 buffer = 0;
+    int filled = 0;
+    auto put = [&](int code) {
+        buffer |= quint32(code) << filled;
+        filled += kBits;
+        while (filled >= 8) {
+            bytes += char(buffer & 0xFF);
+            buffer >>= 8;
+            filled -= 8;
+        }
+    };
+    for (int i = 0; i < pixels; ++i) {
+        if (i % 2 == 0) put(kClear);
+        put(colour);
+    }
+    put(kEnd);
+    if (filled > 0) bytes += char(buffer & 0xFF);
+    QByteArray blocks(1, char(2));  // the LZW minimum code size
+    for (qsizetype at = 0; at < bytes.size(); at += 255) {
+        const QByteArray block = bytes.mid(at, 255);
+        blocks += char(block.size()) + block;
+    }
+    return blocks + '\0';
+}
+
+}  // namespace
+
+QByteArray gifBytes(QSize screen, const QList<GifFrame>& frames) {
+    QByteArray gif("GIF89a");
+    putWord(gif, screen.width());
+    putWord(gif, screen.height());
+    gif += char(0x81);  // a global colour table of 4 entries
+    gif += '\0';        // background colour
+    gif += '\0';        // aspect ratio
+    gif += QByteArray("\0\0\0\xFF\xFF\xFF\xFF\0\0\0\0\xFF", 12);
+    const bool animated = frames.size() > 1;
+    if (animated)  // NETSCAPE2.0: loop for ever
+        gif += QByteArray("\x21\xFF\x0BNETSCAPE2.0\x03\x01\0\0\0", 19);
+    for (const GifFrame& frame : frames) {
+        if (animated) gif += QByteArray("\x21\xF9\x04\x04\x0A\0\0\0", 8);  // 1/10 s
+        gif += ',';
+        putWord(gif, frame.rect.x());
+        putWord(gif, frame.rect.y());
+        putWord(gif, frame.rect.width());
+        putWord(gif, frame.rect.height());
+        gif += '\0';  // no local colour table, not interlaced
+        gif += lzwUncompressed(frame.rect.width() * frame.rect.height(), frame.colour);
+    }
+    return gif + ';';
 }
 
 double meanDifference(const QImage& a, const QImage& b) {

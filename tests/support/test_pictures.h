@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
+#include <QRect>
 #include <QString>
 
 namespace quorvane::testing {
@@ -16,6 +18,23 @@ bool writePicture(const QString& path, const QImage& image, const char* format, 
                   bool progressive = false);
 
 bool writeBytes(const QString& path, const QByteArray& bytes);
+
+// Writes upright as a JPEG stored the way a camera turned by EXIF orientation 1..8 stores it:
+// the pixels turned or mirrored back, and an EXIF block whose Orientation tag says how to show
+// them. 0 (or any other number) writes the tag as given over the upright pixels.
+bool writeExifJpeg(const QString& path, const QImage& upright, int orientation);
+
+// The pixels a file with that EXIF orientation stores for the upright picture.
+QImage storedForOrientation(const QImage& upright, int orientation);
+
+// A GIF: a logical screen and frames, each a rectangle filled with one colour of a four-colour
+// palette (0 black, 1 white, 2 red, 3 blue). More than one frame makes an endless animation
+// with 1/10 s per frame.
+struct GifFrame {
+    QRect rect;
+    int colour;
+};
+QByteArray gifBytes(QSize screen, const QList<GifFrame>& frames);
 
 // Mean absolute difference of the colour channels, 0..255; 255 if the sizes differ.
 double meanDifference(const QImage& a, const QImage& b);

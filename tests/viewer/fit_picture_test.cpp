@@ -22,7 +22,6 @@ using testing::meanDifference;
 using testing::referencePixels;
 using testing::writePicture;
 
-const QString kTestData = QStringLiteral(QUORVANE_TESTDATA_DIR);
 constexpr double kSamePicture = 6.0;
 
 struct Box {
@@ -80,6 +79,9 @@ protected:
         for (const auto& m : made)
             writePicture(path(m.name), makeTestImage(m.size),
                          QFileInfo(m.name).suffix() == "png" ? "png" : "jpg");
+        // Photos stored sideways, shown upright through their EXIF orientation.
+        testing::writeExifJpeg(path("portrait-6.jpg"), makeTestImage({1200, 1800}), 6);
+        testing::writeExifJpeg(path("landscape-8.jpg"), makeTestImage({1800, 1200}), 8);
     }
     static void TearDownTestSuite() { delete dir; }
     static QString path(const QString& name) { return dir->filePath(name); }
@@ -87,14 +89,10 @@ protected:
 };
 
 TEST_F(FitPictureTest, ControlSizesAreThoseTheFullyDecodedPictureGives) {
-    const QStringList files = {path("640x480.jpg"),
-                               path("480x640.jpg"),
-                               path("4000x3000.jpg"),
-                               path("3000x2000.jpg"),
-                               path("6000x1500.jpg"),
-                               path("300x100.png"),
-                               kTestData + "/jpeg-exif-orientation/Portrait_6.jpg",
-                               kTestData + "/jpeg-exif-orientation/Landscape_8.jpg"};
+    const QStringList files = {path("640x480.jpg"),    path("480x640.jpg"),
+                               path("4000x3000.jpg"),  path("3000x2000.jpg"),
+                               path("6000x1500.jpg"),  path("300x100.png"),
+                               path("portrait-6.jpg"), path("landscape-8.jpg")};
     for (const Box* box : {&kMain, &kFullView})
         for (const QString& file : files)
             for (bool afterAnother : {false, true}) {
@@ -155,12 +153,17 @@ TEST_F(FitPictureTest, LargePictureIsDecodedOnceAndNoLargerThanShown) {
 }
 
 TEST_F(FitPictureTest, PortraitPhotoStoredSidewaysIsFittedUpright) {
-    const QString file = kTestData + "/jpeg-exif-orientation/Portrait_6.jpg";
+    const QString file = path("portrait-6.jpg");
     Controls c(kMain);
     FitPicture(file, *c.P, *c.I, kMain.BW, kMain.BH);
     EXPECT_EQ(c.I->size(), QSize(155, 232));  // 1200 x 1800 upright, fitted to the box height
     EXPECT_LT(meanDifference(c.I->picture().pixels, referencePixels(file, c.I->size())),
               kSamePicture);
+    EXPECT_LT(meanDifference(c.I->picture().pixels, makeTestImage({1200, 1800})
+                                                        .scaled(c.I->size(), Qt::IgnoreAspectRatio,
+                                                                Qt::SmoothTransformation)),
+              kSamePicture)
+        << "not the upright picture";
 }
 
 TEST_F(FitPictureTest, WidePictureAtItsOwnSizeIsDecodedOnlyAsFarAsAScreenShows) {

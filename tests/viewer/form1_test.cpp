@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include "support/fake_platform.h"
@@ -187,13 +188,29 @@ TEST_F(Form1Test, ControlsAreNamedAsAPersonReadsThem) {
 TEST_F(Form1Test, TheReplaceStateOutlivesAnUnloadOfTheMainWindow) {
     TestApp app("\"" + landscape + "\"");
     app.ctx->windows.Load("Form1");
-    const qint32 bufferLen = app.ctx->windowLevel<ReplaceState>().BufferLen;
-    EXPECT_GT(bufferLen, 0);
+    // A long text through the first window grows the work buffer beyond the command line.
+    const QString longText = "\"" + QString(300, u'x') + "\"";
+    EXPECT_EQ(app.ctx->windows.get<Form1>().Replace(longText, "\"", ""), QString(300, u'x'));
+    const qint32 grown = app.ctx->windowLevel<ReplaceState>().BufferLen;
+    ASSERT_GE(grown, 600);
+
+    QPointer<Form1> first = &app.ctx->windows.get<Form1>();
     app.ctx->windows.Unload("Form1");
+    testing::flushDeletes();
     EXPECT_EQ(app.lastUnloads, 1);  // the program would end here
-    EXPECT_EQ(app.ctx->windowLevel<ReplaceState>().BufferLen, bufferLen);
-    // Loaded afresh: the command line is read again and Tag starts from it again.
+    ASSERT_TRUE(first.isNull()) << "the window was not destroyed";
+
+    // Loaded afresh: the command line is read again and Tag starts from it again, through the
+    // buffer the first window left, which keeps its size and now starts with the new result.
     EXPECT_EQ(app.ctx->windows.get<Form1>().Tag, landscape);
+    const QByteArray& buffer = app.ctx->windowLevel<ReplaceState>().sBuffer;
+    EXPECT_EQ(app.ctx->windowLevel<ReplaceState>().BufferLen, grown);
+    EXPECT_EQ(buffer.size(), grown);
+    const QByteArray written(reinterpret_cast<const char*>(landscape.utf16()),
+                             landscape.size() * 2);
+    EXPECT_TRUE(buffer.startsWith(written));
+    EXPECT_TRUE(buffer.mid(written.size()).contains(QByteArray("x\0", 2).repeated(10)))
+        << "the long text's end is kept";
 }
 
 }  // namespace

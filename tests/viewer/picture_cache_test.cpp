@@ -94,10 +94,25 @@ TEST_F(PictureCache, ABrokenFileStillFailsWhereItIsShown) {
         EXPECT_EQ(error.number(), err::kInvalidPicture);
     }
 
-    const QString broken = dir.filePath("kaputt.jpg");
-    ASSERT_TRUE(writeBytes(broken, "no picture"));
-    prefetch(broken, {100, 75});  // fails on the worker without a trace
-    EXPECT_THROW(picture_loader::open(broken), VbError);
+    // A PNG cut in half: its header opens, its pixels fail on the worker. The failure is not
+    // kept: decoding it where it is shown fails as it would without the prefetch.
+    const QString whole = writePicture(dir.filePath("ganz.png"), 400, 300);
+    QFile file(whole);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString broken = dir.filePath("halb.png");
+    ASSERT_TRUE(writeBytes(broken, file.readAll().left(file.size() / 2)));
+    prefetch(broken, {100, 75});
+    const int before = picture_cache::hits();
+    Picture picture = picture_loader::open(broken);
+    ASSERT_EQ(picture.size, QSize(400, 300));
+    try {
+        picture_cache::decode(picture, {100, 75});
+        ADD_FAILURE() << "the half PNG decoded";
+    } catch (const VbError& error) {
+        EXPECT_EQ(error.number(), err::kInvalidPicture);
+    }
+    EXPECT_TRUE(picture.pixels.isNull());
+    EXPECT_EQ(picture_cache::hits(), before);
 }
 
 }  // namespace
