@@ -1,10 +1,10 @@
-#include "pictures/backend.h"
+#include "pictures/backends.h"
 
 namespace quorvane::pictures {
 
 const std::vector<const Backend*>& backends() {
     static const std::vector<const Backend*> all = [] {
-        std::vector<const Backend*> list = {};
+        std::vector<const Backend*> list = {&pngBackend()};
         for (const Backend* backend : list) backend->prepare();
         return list;
     }();
