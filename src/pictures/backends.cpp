@@ -4,7 +4,7 @@ namespace quorvane::pictures {
 
 const std::vector<const Backend*>& backends() {
     static const std::vector<const Backend*> all = [] {
-        std::vector<const Backend*> list = {&pngBackend()};
+        std::vector<const Backend*> list = {&pngBackend(), &bmpBackend()};
         for (const Backend* backend : list) backend->prepare();
         return list;
     }();

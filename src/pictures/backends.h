@@ -6,5 +6,6 @@
 namespace quorvane::pictures {
 
 const Backend& pngBackend();
+const Backend& bmpBackend();
 
 }  // namespace quorvane::pictures

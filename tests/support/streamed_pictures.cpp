@@ -96,8 +96,9 @@ bool writeBmp(const QString& path, QSize size, const RowSource& rows, const BmpO
     const qint64 stride = (qint64(size.width()) * bytesPerPixel + 3) / 4 * 4;
     const qint64 pixelBytes = stride * size.height();
     const bool v4 = options.bits == 32;  // with bit masks, so the alpha channel counts
+    const bool masks565 = options.bits == 16;
     const int infoSize = v4 ? 108 : 40;
-    const qint64 offset = 14 + infoSize;
+    const qint64 offset = 14 + infoSize + (masks565 ? 12 : 0);
 
     QByteArray header;
     auto put = [&](quint32 value, int bytes) {
@@ -112,7 +113,7 @@ bool writeBmp(const QString& path, QSize size, const RowSource& rows, const BmpO
     put(quint32(options.topDown ? -size.height() : size.height()), 4);
     put(1, 2);
     put(quint32(options.bits), 2);
-    put(v4 ? 3 : 0, 4);  // BI_BITFIELDS or BI_RGB
+    put(v4 || masks565 ? 3 : 0, 4);  // BI_BITFIELDS or BI_RGB
     put(quint32(std::min<qint64>(pixelBytes, 0xFFFFFFFF)), 4);
     put(2835, 4), put(2835, 4), put(0, 4), put(0, 4);
     if (v4) {
@@ -120,6 +121,7 @@ bool writeBmp(const QString& path, QSize size, const RowSource& rows, const BmpO
         put(0x73524742, 4);  // sRGB
         for (int i = 0; i < 12; ++i) put(0, 4);
     }
+    if (masks565) put(0xF800, 4), put(0x07E0, 4), put(0x001F, 4);
     if (file.write(header) != header.size()) return false;
 
     std::vector<QRgb> argb(size.width());
@@ -128,6 +130,12 @@ bool writeBmp(const QString& path, QSize size, const RowSource& rows, const BmpO
         rows(options.topDown ? i : size.height() - 1 - i, argb.data());
         for (int x = 0; x < size.width(); ++x) {
             char* p = line.data() + qint64(x) * bytesPerPixel;
+            if (masks565) {
+                const int v =
+                    (qRed(argb[x]) >> 3) << 11 | (qGreen(argb[x]) >> 2) << 5 | qBlue(argb[x]) >> 3;
+                p[0] = char(v), p[1] = char(v >> 8);
+                continue;
+            }
             p[0] = char(qBlue(argb[x])), p[1] = char(qGreen(argb[x])), p[2] = char(qRed(argb[x]));
             if (bytesPerPixel == 4) p[3] = char(qAlpha(argb[x]));
         }

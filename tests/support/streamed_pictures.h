@@ -32,7 +32,7 @@ struct PngOptions {
 bool writePng(const QString& path, QSize size, const RowSource& rows, const PngOptions& options);
 
 struct BmpOptions {
-    int bits = 24;  // 24 or 32 (BGRA, with alpha)
+    int bits = 24;  // 16 (5-6-5 bit masks), 24, or 32 (BGRA with alpha, bit masks)
     bool topDown = false;
 };
 bool writeBmp(const QString& path, QSize size, const RowSource& rows, const BmpOptions& options);
