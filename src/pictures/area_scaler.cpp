@@ -14,34 +14,56 @@ AreaScaler::AreaScaler(QSize source, QSize out, QImage::Format format)
     image_.fill(format == QImage::Format_RGB32 ? 0xFF000000u : 0u);
     const auto sourceWidth = std::uint64_t(source.width());
     const auto outWidth = std::uint64_t(out.width());
-    columnOut_.resize(source.width());
+    columnStart_.assign(out.width() + 1, source.width());
     columnWeight_.resize(source.width());
-    for (int x = 0; x < source.width(); ++x) {
+    for (int x = source.width() - 1; x >= 0; --x) {
         const std::uint64_t start = x * outWidth, end = start + outWidth;
         const auto j = std::uint64_t(start / sourceWidth);
-        columnOut_[x] = int(j);
+        columnStart_[j] = x;
         columnWeight_[x] = std::uint32_t(std::min(end, (j + 1) * sourceWidth) - start);
     }
-    // One more column, for the spill of the last source pixel, which always has weight 0.
-    rowSums_.assign((out.width() + 1) * 4, 0);
+    rowSums_.assign(out.width() * 4, 0);
     outputSums_.assign(out.width() * 4, 0);
 }
 
 void AreaScaler::addRow(const QRgb* row) {
     if (rowsAdded_ >= source_.height() || outputRow_ >= out_.height()) return;
 
-    // Across: each output column gets the sum of its source pixels times their overlap.
-    std::fill(rowSums_.begin(), rowSums_.end(), 0);
+    // Across: each output column gets the sum of its source pixels times their overlap. All but
+    // the last of the pixels that start in a column lie wholly inside it and count in full; the
+    // last may reach into the next column and share its weight with it.
     const std::uint32_t full = out_.width();
     std::uint32_t* sums = rowSums_.data();
-    for (int x = 0; x < source_.width(); ++x) {
-        const QRgb p = row[x];
-        const std::uint32_t a = columnWeight_[x], b = full - a;
-        std::uint32_t* s = sums + columnOut_[x] * 4;
-        const std::uint32_t c0 = p & 0xFF, c1 = (p >> 8) & 0xFF, c2 = (p >> 16) & 0xFF,
-                            c3 = p >> 24;
-        s[0] += c0 * a, s[1] += c1 * a, s[2] += c2 * a, s[3] += c3 * a;
-        s[4] += c0 * b, s[5] += c1 * b, s[6] += c2 * b, s[7] += c3 * b;
+    std::uint32_t carry[4] = {0, 0, 0, 0};
+    for (int j = 0; j < out_.width(); ++j) {
+        const int end = columnStart_[j + 1], last = end - 1;
+        const bool split = columnWeight_[last] < full;
+        const int inside = split ? last : end;
+        std::uint32_t unit[4] = {0, 0, 0, 0};
+        for (int x = columnStart_[j]; x < inside;) {
+            // Two channels per word in 16-bit lanes, which 256 pixels cannot overflow.
+            const int stop = std::min(inside, x + 256);
+            std::uint32_t blueRed = 0, greenAlpha = 0;
+            for (; x < stop; ++x) {
+                blueRed += row[x] & 0x00FF00FF;
+                greenAlpha += (row[x] >> 8) & 0x00FF00FF;
+            }
+            unit[0] += blueRed & 0xFFFF, unit[2] += blueRed >> 16;
+            unit[1] += greenAlpha & 0xFFFF, unit[3] += greenAlpha >> 16;
+        }
+        std::uint32_t* s = sums + j * 4;
+        for (int c = 0; c < 4; ++c) s[c] = unit[c] * full + carry[c];
+        if (split) {
+            const QRgb p = row[last];
+            const std::uint32_t a = columnWeight_[last], b = full - a;
+            for (int c = 0; c < 4; ++c) {
+                const std::uint32_t v = (p >> (8 * c)) & 0xFF;
+                s[c] += v * a;
+                carry[c] = v * b;
+            }
+        } else {
+            std::fill(carry, carry + 4, 0);
+        }
     }
 
     // Down: the row's overlap with the output row being filled, and the rest with the next.

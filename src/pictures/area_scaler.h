@@ -35,10 +35,11 @@ private:
 
     QSize source_, out_;
     QImage image_;
-    // Source column x gives the weight columnWeight_[x] to output column columnOut_[x] and the
-    // rest of out_.width() to the next one (source and output pixels measured in units of
-    // 1/out and 1/source of the picture's width, so every weight is a whole number).
-    std::vector<int> columnOut_;
+    // The source pixels that start in output column j are columnStart_[j] up to
+    // columnStart_[j + 1]. Source pixel x gives the weight columnWeight_[x] to the column it
+    // starts in and the rest of out_.width() to the next one (source and output pixels measured
+    // in units of 1/out and 1/source of the picture's width, so every weight is a whole number).
+    std::vector<int> columnStart_;
     std::vector<std::uint32_t> columnWeight_;
     std::vector<std::uint32_t> rowSums_;     // one source row averaged across, 4 per column
     std::vector<std::uint64_t> outputSums_;  // the output row being filled, 4 per column

@@ -32,7 +32,8 @@ int readFromDevice(spng_ctx*, void* user, void* dest, size_t length) {
 
 // A decoder reading the device, with its IHDR read and checked.
 Context start(QIODevice& device, spng_ihdr& ihdr) {
-    Context ctx(spng_ctx_new(0));
+    // The chunks' checksums already cover the compressed data; zlib's own is not checked again.
+    Context ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
     if (!ctx) notAPng();
     spng_set_png_stream(ctx.get(), readFromDevice, &device);
     spng_set_image_limits(ctx.get(), picture_loader::kMaxSide, picture_loader::kMaxSide);

@@ -86,6 +86,14 @@ TEST(AreaScalerTest, EveryPixelIsTheExactAreaAverageOfWhatItCovers) {
     }
 }
 
+TEST(AreaScalerTest, ColumnsOfHundredsOfBrightPixelsDoNotOverflow) {
+    // 600 white pixels per output column: more than 16-bit sums can hold.
+    QImage white(1800, 2, QImage::Format_ARGB32_Premultiplied);
+    white.fill(0xFFFFFFFFu);
+    const QImage out = scaled(white, QSize(3, 1));
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(out.pixel(x, 0), 0xFFFFFFFFu) << x;
+}
+
 TEST(AreaScalerTest, OnePixelCheckerboardComesOutFlat) {
     // At ratios that are not whole numbers, a sampling or two-tap filter shows moiré here.
     for (const QSize out : {QSize(337, 233), QSize(1017, 567), QSize(1999, 1499)}) {
