@@ -24,6 +24,7 @@ AreaScaler::AreaScaler(QSize source, QSize out, QImage::Format format)
     }
     rowSums_.assign(out.width() * 4, 0);
     outputSums_.assign(out.width() * 4, 0);
+    wholeRowSums_.assign(out.width() * 4, 0);
 }
 
 void AreaScaler::addRow(const QRgb* row) {
@@ -73,7 +74,11 @@ void AreaScaler::addRow(const QRgb* row) {
     const std::uint64_t boundary = (outputRow_ + 1) * sourceHeight;
     const std::uint64_t here = std::min(end, boundary) - start;
     const std::size_t n = outputSums_.size();
-    for (std::size_t i = 0; i < n; ++i) outputSums_[i] += std::uint64_t(sums[i]) * here;
+    if (here == outHeight) {  // the row lies wholly inside the output row: it counts in full
+        for (std::size_t i = 0; i < n; ++i) wholeRowSums_[i] += sums[i];
+    } else {
+        for (std::size_t i = 0; i < n; ++i) outputSums_[i] += std::uint64_t(sums[i]) * here;
+    }
     outputWeight_ += here;
     if (end >= boundary) {
         emitRow();
@@ -90,6 +95,9 @@ void AreaScaler::addRow(const QRgb* row) {
 // next one.
 void AreaScaler::emitRow() {
     if (outputWeight_ > 0) {
+        const auto outHeight = std::uint64_t(out_.height());
+        for (std::size_t i = 0; i < outputSums_.size(); ++i)
+            outputSums_[i] += wholeRowSums_[i] * outHeight;
         const std::uint64_t total = outputWeight_ * std::uint64_t(source_.width());
         auto* line = reinterpret_cast<QRgb*>(image_.scanLine(outputRow_));
         const bool opaque = image_.format() == QImage::Format_RGB32;
@@ -101,6 +109,7 @@ void AreaScaler::emitRow() {
         }
     }
     std::fill(outputSums_.begin(), outputSums_.end(), 0);
+    std::fill(wholeRowSums_.begin(), wholeRowSums_.end(), 0);
     outputWeight_ = 0;
     ++outputRow_;
 }
