@@ -24,12 +24,45 @@ AreaScaler::AreaScaler(QSize source, QSize out, QImage::Format format)
     }
     rowSums_.assign(out.width() * 4, 0);
     outputSums_.assign(out.width() * 4, 0);
-    wholeRowSums_.assign(out.width() * 4, 0);
+    columns_.assign(std::size_t(source.width()) * 4, 0);
 }
 
 void AreaScaler::addRow(const QRgb* row) {
     if (rowsAdded_ >= source_.height() || outputRow_ >= out_.height()) return;
+    const auto outHeight = std::uint64_t(out_.height());
+    const auto sourceHeight = std::uint64_t(source_.height());
+    const std::uint64_t start = rowsAdded_ * outHeight, end = start + outHeight;
+    const std::uint64_t boundary = (outputRow_ + 1) * sourceHeight;
+    const std::uint64_t here = std::min(end, boundary) - start;
+    ++rowsAdded_;
+    outputWeight_ += here;
 
+    if (end <= boundary) {
+        // The row lies wholly inside the output row: its pixels are summed down the columns,
+        // and across only once the output row is written.
+        std::uint32_t* c = columns_.data();
+        for (int x = 0; x < source_.width(); ++x, c += 4) {
+            const QRgb p = row[x];
+            c[0] += p & 0xFF, c[1] += (p >> 8) & 0xFF, c[2] += (p >> 16) & 0xFF, c[3] += p >> 24;
+        }
+        wholeRows_ = true;
+        if (end == boundary) emitRow();
+        return;
+    }
+
+    // The row is shared by two output rows.
+    across(row);
+    const std::size_t n = outputSums_.size();
+    for (std::size_t i = 0; i < n; ++i) outputSums_[i] += std::uint64_t(rowSums_[i]) * here;
+    emitRow();
+    const std::uint64_t rest = end - boundary;
+    if (rest > 0 && outputRow_ < out_.height()) {
+        for (std::size_t i = 0; i < n; ++i) outputSums_[i] = std::uint64_t(rowSums_[i]) * rest;
+        outputWeight_ = rest;
+    }
+}
+
+void AreaScaler::across(const QRgb* row) {
     // Across: each output column gets the sum of its source pixels times their overlap. All but
     // the last of the pixels that start in a column lie wholly inside it and count in full; the
     // last may reach into the next column and share its weight with it.
@@ -66,38 +99,13 @@ void AreaScaler::addRow(const QRgb* row) {
             std::fill(carry, carry + 4, 0);
         }
     }
-
-    // Down: the row's overlap with the output row being filled, and the rest with the next.
-    const auto outHeight = std::uint64_t(out_.height());
-    const auto sourceHeight = std::uint64_t(source_.height());
-    const std::uint64_t start = rowsAdded_ * outHeight, end = start + outHeight;
-    const std::uint64_t boundary = (outputRow_ + 1) * sourceHeight;
-    const std::uint64_t here = std::min(end, boundary) - start;
-    const std::size_t n = outputSums_.size();
-    if (here == outHeight) {  // the row lies wholly inside the output row: it counts in full
-        for (std::size_t i = 0; i < n; ++i) wholeRowSums_[i] += sums[i];
-    } else {
-        for (std::size_t i = 0; i < n; ++i) outputSums_[i] += std::uint64_t(sums[i]) * here;
-    }
-    outputWeight_ += here;
-    if (end >= boundary) {
-        emitRow();
-        const std::uint64_t rest = end - boundary;
-        if (rest > 0 && outputRow_ < out_.height()) {
-            for (std::size_t i = 0; i < n; ++i) outputSums_[i] = std::uint64_t(sums[i]) * rest;
-            outputWeight_ = rest;
-        }
-    }
-    ++rowsAdded_;
 }
 
 // Writes the output row being filled, its sums divided by the weight it has had, and starts the
 // next one.
 void AreaScaler::emitRow() {
     if (outputWeight_ > 0) {
-        const auto outHeight = std::uint64_t(out_.height());
-        for (std::size_t i = 0; i < outputSums_.size(); ++i)
-            outputSums_[i] += wholeRowSums_[i] * outHeight;
+        if (wholeRows_) columnsAcross();
         const std::uint64_t total = outputWeight_ * std::uint64_t(source_.width());
         auto* line = reinterpret_cast<QRgb*>(image_.scanLine(outputRow_));
         const bool opaque = image_.format() == QImage::Format_RGB32;
@@ -109,9 +117,37 @@ void AreaScaler::emitRow() {
         }
     }
     std::fill(outputSums_.begin(), outputSums_.end(), 0);
-    std::fill(wholeRowSums_.begin(), wholeRowSums_.end(), 0);
     outputWeight_ = 0;
     ++outputRow_;
+}
+
+// Adds the column sums of the whole rows across into the output row, each row at its full
+// weight, and clears them.
+void AreaScaler::columnsAcross() {
+    const std::uint64_t full = out_.width(), outHeight = out_.height();
+    std::uint64_t carry[4] = {0, 0, 0, 0};
+    for (int j = 0; j < out_.width(); ++j) {
+        const int end = columnStart_[j + 1], last = end - 1;
+        const bool split = columnWeight_[last] < full;
+        const int inside = split ? last : end;
+        std::uint64_t total[4] = {0, 0, 0, 0};
+        for (int x = columnStart_[j]; x < inside; ++x)
+            for (int c = 0; c < 4; ++c) total[c] += columns_[std::size_t(x) * 4 + c];
+        for (int c = 0; c < 4; ++c) total[c] = total[c] * full + carry[c];
+        if (split) {
+            const std::uint64_t a = columnWeight_[last], b = full - a;
+            for (int c = 0; c < 4; ++c) {
+                const std::uint64_t v = columns_[std::size_t(last) * 4 + c];
+                total[c] += v * a;
+                carry[c] = v * b;
+            }
+        } else {
+            std::fill(carry, carry + 4, 0);
+        }
+        for (int c = 0; c < 4; ++c) outputSums_[std::size_t(j) * 4 + c] += total[c] * outHeight;
+    }
+    std::fill(columns_.begin(), columns_.end(), 0);
+    wholeRows_ = false;
 }
 
 int AreaScaler::rowsAdded() const { return rowsAdded_; }

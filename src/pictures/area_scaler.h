@@ -31,6 +31,8 @@ public:
     QImage take();
 
 private:
+    void across(const QRgb* row);
+    void columnsAcross();
     void emitRow();
 
     QSize source_, out_;
@@ -41,11 +43,12 @@ private:
     // in units of 1/out and 1/source of the picture's width, so every weight is a whole number).
     std::vector<int> columnStart_;
     std::vector<std::uint32_t> columnWeight_;
-    std::vector<std::uint32_t> rowSums_;       // one source row averaged across, 4 per column
-    std::vector<std::uint64_t> outputSums_;    // the output row being filled, 4 per column
-    std::vector<std::uint64_t> wholeRowSums_;  // its source rows that lie wholly inside it,
-                                               // counted once each
-    std::uint64_t outputWeight_ = 0;           // the vertical weight that row has had
+    std::vector<std::uint32_t> rowSums_;     // one source row averaged across, 4 per column
+    std::vector<std::uint64_t> outputSums_;  // the output row being filled, 4 per column
+    std::vector<std::uint32_t> columns_;     // its source rows that lie wholly inside it,
+                                             // summed down each source column, 4 per column
+    bool wholeRows_ = false;                 // whether columns_ has any
+    std::uint64_t outputWeight_ = 0;         // the vertical weight that row has had
     int rowsAdded_ = 0;
     int outputRow_ = 0;
 };
