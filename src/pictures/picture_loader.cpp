@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include <tuple>
 #include <utility>
 
+#include "pictures/area_scaler.h"
+#include "pictures/backend.h"
 #include "pictures/jpeg_frame.h"
 #include "platform/errors.h"
 
@@ -18,6 +21,8 @@ namespace quorvane::picture_loader {
 namespace {
 
 using Transformations = QImageIOHandler::Transformations;
+using pictures::Backend;
+using pictures::Header;
 
 constexpr qint64 kMiB = qint64(1) << 20;
 
@@ -187,6 +192,62 @@ void startReader(QImageReader& reader, QIODevice& file, const QString& path) {
     prepare(reader);
 }
 
+// The backend for the file's format, from its first bytes; null for a format only Qt's image
+// plugins read. The file is at its start afterwards.
+const Backend* backendFor(QIODevice& file, const QString& path) {
+    if (!file.seek(0)) notAPicture(path);
+    const QByteArray head = file.read(64);
+    if (!file.seek(0)) notAPicture(path);
+    for (const Backend* backend : pictures::backends())
+        if (backend->recognises(head)) return backend;
+    return nullptr;
+}
+
+// The header through the backend, checked as Qt's are; VbError 481 names the path.
+Header checkedHeader(const Backend& backend, QIODevice& file, const QString& path) {
+    Header header;
+    try {
+        header = backend.readHeader(file);
+    } catch (const VbError&) {
+        notAPicture(path);
+    }
+    if (!plausible(header.stored)) notAPicture(path);
+    return header;
+}
+
+// A decoded image made smaller by the area downscaler, row by row, so that no second full-size
+// copy is made for a format the downscaler does not take directly.
+QImage areaScaled(const QImage& image, QSize out) {
+    const bool alpha = image.hasAlphaChannel();
+    const QImage::Format format =
+        alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    pictures::AreaScaler scaler(image.size(), out, format);
+    for (int y = 0; y < image.height(); ++y) {
+        if (image.format() == format) {
+            scaler.addRow(reinterpret_cast<const QRgb*>(image.constScanLine(y)));
+            continue;
+        }
+        const QImage row(image.constScanLine(y), image.width(), 1, image.bytesPerLine(),
+                         image.format(), nullptr, nullptr);
+        QImage converted = row;
+        if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono ||
+            image.format() == QImage::Format_MonoLSB)
+            converted.setColorTable(image.colorTable());
+        converted = converted.convertToFormat(format);
+        scaler.addRow(reinterpret_cast<const QRgb*>(converted.constScanLine(0)));
+    }
+    return scaler.take();
+}
+
+// The stored image turned upright: mirrored and flipped first, then turned clockwise.
+QImage oriented(QImage image, Transformations transformation) {
+    const bool mirror = transformation.testFlag(QImageIOHandler::TransformationMirror);
+    const bool flip = transformation.testFlag(QImageIOHandler::TransformationFlip);
+    if (mirror || flip) image = std::move(image).mirrored(mirror, flip);
+    if (swapsAxes(transformation)) image = image.transformed(QTransform().rotate(90));
+    return image;
+}
+
 }  // namespace
 
 Picture open(const QString& path) {
@@ -207,6 +268,11 @@ Picture open(QIODevice& file, const QString& path) {
     Picture picture;
     picture.path = path;
     if (path.isEmpty()) return picture;
+    if (const Backend* backend = backendFor(file, path)) {
+        const Header header = checkedHeader(*backend, file, path);
+        picture.size = upright(header.stored, header.orientation);
+        return picture;
+    }
     QImageReader reader;
     startReader(reader, file, path);
     const QSize stored = checkedHeader(reader, file, path);
@@ -216,13 +282,6 @@ Picture open(QIODevice& file, const QString& path) {
 
 void decode(Picture& picture, QIODevice& file, QSize shown, QSize visible) {
     if (picture.isEmpty()) return;
-    QImageReader reader;
-    startReader(reader, file, picture.path);
-    // The file may have changed since open(): its header is checked again.
-    const QSize stored = checkedHeader(reader, file, picture.path);
-    const Transformations transformation = reader.transformation();
-    if (upright(stored, transformation) != picture.size) notAPicture(picture.path);
-
     const QSize own = picture.size;
     if (!shown.isValid()) shown = own;
     shown = shown.expandedTo(QSize(1, 1));
@@ -239,6 +298,35 @@ void decode(Picture& picture, QIODevice& file, QSize shown, QSize visible) {
     if (visible.isValid())
         needed.setSize(own.boundedTo(
             QSize(int(std::ceil(visible.width() / sx)), int(std::ceil(visible.height() / sy)))));
+    const QRect whole(QPoint(), own);
+
+    if (const Backend* backend = backendFor(file, picture.path)) {
+        // The file may have changed since open(): its header is checked again.
+        const Header header = checkedHeader(*backend, file, picture.path);
+        if (upright(header.stored, header.orientation) != own) notAPicture(picture.path);
+        const QSize out = outFor(needed.size());
+        if (qint64(out.width()) * out.height() * 4 > kMaxDecodedBytes) notAPicture(picture.path);
+        const QRect clip = toStored(needed, header.stored, header.orientation);
+        const QSize storedOut = swapsAxes(header.orientation) ? out.transposed() : out;
+        QImage image;
+        try {
+            if (!file.seek(0)) notAPicture(picture.path);
+            image = backend->decode(file, header, clip, storedOut);
+        } catch (const VbError&) {
+            notAPicture(picture.path);
+        }
+        if (image.size() != storedOut) notAPicture(picture.path);
+        picture.pixels = oriented(std::move(image), header.orientation);
+        picture.region = needed == whole ? QRect() : needed;
+        return;
+    }
+
+    QImageReader reader;
+    startReader(reader, file, picture.path);
+    // The file may have changed since open(): its header is checked again.
+    const QSize stored = checkedHeader(reader, file, picture.path);
+    const Transformations transformation = reader.transformation();
+    if (upright(stored, transformation) != own) notAPicture(picture.path);
 
     Plan plan;
     if (reader.format() == "jpeg") {
@@ -248,7 +336,7 @@ void decode(Picture& picture, QIODevice& file, QSize shown, QSize visible) {
     } else {
         // Other decoders read the whole image; what is not needed is cut off afterwards.
         const qint64 bytes = qint64(stored.width()) * stored.height() * bytesPerPixel(reader);
-        plan = {{}, 1, QRect(QPoint(), own), bytes};
+        plan = {{}, 1, whole, bytes};
     }
     if (plan.bytes > kMaxDecodedBytes) notAPicture(picture.path);
 
@@ -264,10 +352,13 @@ void decode(Picture& picture, QIODevice& file, QSize shown, QSize visible) {
     }
 
     const QSize out = outFor(plan.covered.size());
-    if (image.size() != out)
+    if (image.width() >= out.width() && image.height() >= out.height()) {
+        if (image.size() != out) image = areaScaled(image, out);
+    } else {
         image = image.scaled(out, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     picture.pixels = std::move(image);
-    picture.region = plan.covered == QRect(QPoint(), own) ? QRect() : plan.covered;
+    picture.region = plan.covered == whole ? QRect() : plan.covered;
 }
 
 }  // namespace quorvane::picture_loader

@@ -1,0 +1,13 @@
+// The PNG backend over any bytes: see backend_fuzz.h.
+#include "backend_fuzz.h"
+#include "pictures/backends.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static QCoreApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    quorvane::fuzzing::decodeWith(quorvane::pictures::pngBackend(), data, size);
+    return 0;
+}
