@@ -13,8 +13,8 @@
 #include <functional>
 #include <thread>
 
-#include "platform/errors.h"
 #include "pictures/probe_runner.h"
+#include "platform/errors.h"
 #include "support/test_pictures.h"
 
 namespace quorvane {
@@ -162,22 +162,18 @@ TEST_F(PictureLoaderTest, BombsFailWithoutAMemorySpike) {
     }
 }
 
-TEST_F(PictureLoaderTest, AllocationLimitRefusesADecoderThatWantsMoreThanTheHeaderSaid) {
-    // A fuzzed GIF: its header says 10 x 23, its decoder would make a 10 x 63498 canvas.
+TEST_F(PictureLoaderTest, GifOnATallScreenStreamsAtTheSizeItsHeaderSays) {
+    // A fuzzed GIF: a 10 x 10 frame on a 10 x 63498 screen. Qt's decoder made the whole canvas
+    // past its allocation limit; giflib's rows stream into the shown size, the screen as large
+    // as the header says and transparent where the frame is not.
     const QString gif =
         kTestData + "/fuzz-go-corpus/gif/4f68150cf9450d404a9930909aea2bcdb5562070-2.gif";
-    static QStringList warnings;
-    warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
     Picture picture = picture_loader::open(gif);
-    const int error = errorOf([&] { picture_loader::decode(picture, {}); });
-    qInstallMessageHandler(previous);
-    EXPECT_EQ(picture.size, QSize(10, 23));
-    EXPECT_EQ(error, err::kInvalidPicture);
-    EXPECT_TRUE(warnings.join('\n').contains("allocation limit"))
-        << qPrintable(warnings.join('\n'));
-    EXPECT_EQ(QImageReader::allocationLimit(), 128) << "the limit is put back after a read";
+    EXPECT_EQ(picture.size, QSize(10, 63498));
+    picture_loader::decode(picture, QSize(1, 100));
+    EXPECT_EQ(picture.pixels.size(), QSize(1, 100));
+    EXPECT_EQ(picture.pixels.pixel(0, 99), 0u);
+    EXPECT_EQ(QImageReader::allocationLimit(), 128) << "the limit is untouched";
 }
 
 TEST_F(PictureLoaderTest, TruncatedJpegShowsWhatWasDecoded) {
