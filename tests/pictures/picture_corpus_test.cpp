@@ -8,8 +8,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "pictures/probe_runner.h"
 #include "platform/errors.h"
+#include "pictures/probe_runner.h"
 #include "support/sanitizers.h"
 
 namespace quorvane {
