@@ -1,13 +1,11 @@
-#include "pictures/backend.h"
-#include "pictures/gif_backend.h"
-#include "pictures/tiff_backend.h"
-#include "pictures/webp_backend.h"
+#include "pictures/backends.h"
 
 namespace quorvane::pictures {
 
 const std::vector<const Backend*>& backends() {
     static const std::vector<const Backend*> all = [] {
-        std::vector<const Backend*> list = {&tiffBackend(), &webpBackend(), &gifBackend()};
+        std::vector<const Backend*> list = {&pngBackend(), &bmpBackend(), &tiffBackend(),
+                                            &webpBackend(), &gifBackend()};
         for (const Backend* backend : list) backend->prepare();
         return list;
     }();

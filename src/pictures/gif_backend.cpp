@@ -1,5 +1,3 @@
-#include "pictures/gif_backend.h"
-
 #include <gif_lib.h>
 
 #include <QImageReader>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "pictures/area_scaler.h"
+#include "pictures/backends.h"
 #include "pictures/picture_loader.h"
 #include "platform/errors.h"
 

@@ -1,5 +1,3 @@
-#include "pictures/tiff_backend.h"
-
 #include <tiffio.h>
 
 #include <QRgb>
@@ -11,7 +9,8 @@
 #include <vector>
 
 #include "pictures/area_scaler.h"
-#include "pictures/orientation.h"
+#include "pictures/backends.h"
+#include "pictures/exif_orientation.h"
 #include "pictures/picture_loader.h"
 #include "platform/errors.h"
 
@@ -142,7 +141,7 @@ public:
         header.stored = QSize(int(width), int(height));
         uint16_t orientation = ORIENTATION_TOPLEFT;
         TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
-        header.orientation = transformationFor(orientation);
+        header.orientation = orientationTransformations(orientation);
         uint32_t iccLength = 0;
         void* icc = nullptr;
         if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &iccLength, &icc) && icc)

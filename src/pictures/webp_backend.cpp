@@ -1,5 +1,3 @@
-#include "pictures/webp_backend.h"
-
 #include <webp/decode.h>
 #include <webp/demux.h>
 
@@ -10,7 +8,8 @@
 #include <vector>
 
 #include "pictures/area_scaler.h"
-#include "pictures/orientation.h"
+#include "pictures/backends.h"
+#include "pictures/exif_orientation.h"
 #include "pictures/picture_loader.h"
 #include "platform/errors.h"
 
@@ -159,7 +158,7 @@ public:
         header.stored = QSize(features.width, features.height);
         if (const Demuxer demuxer = demux(data, true)) {
             header.iccProfile = chunk(demuxer.get(), "ICCP");
-            header.orientation = transformationFor(exifOrientation(chunk(demuxer.get(), "EXIF")));
+            header.orientation = exifOrientation(chunk(demuxer.get(), "EXIF"));
         }
         return header;
     }

@@ -1,8 +1,6 @@
 // The GIF backend on files encoded here with giflib: global and local palettes, transparency,
 // interlaced rows, a first frame smaller than its screen, clips, truncated files, and the
 // quality of the picture made smaller while it streams.
-#include "pictures/gif_backend.h"
-
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "pictures/backend_checks.h"
+#include "pictures/backends.h"
 #include "platform/errors.h"
 
 namespace quorvane::pictures {

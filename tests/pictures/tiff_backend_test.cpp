@@ -1,8 +1,6 @@
 // The TIFF backend on files written here with libtiff: strips and tiles, clips across them,
 // alpha, the orientation and colour profile tags, truncated files, and the quality of the
 // picture made smaller while it streams.
-#include "pictures/tiff_backend.h"
-
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "pictures/backend_checks.h"
+#include "pictures/backends.h"
 #include "pictures/picture_loader.h"
 #include "platform/errors.h"
 

@@ -1,8 +1,6 @@
 // The WebP backend on files encoded here with libwebp, in containers put together here: lossy
 // and lossless, alpha, clips, the colour profile and EXIF orientation chunks, the first frame of
 // an animation, truncated files, and the quality of libwebp's scaled decode.
-#include "pictures/webp_backend.h"
-
 #include <gtest/gtest.h>
 #include <webp/encode.h>
 
@@ -12,6 +10,7 @@
 #include <QtEndian>
 
 #include "pictures/backend_checks.h"
+#include "pictures/backends.h"
 #include "pictures/picture_loader.h"
 #include "platform/errors.h"
 
