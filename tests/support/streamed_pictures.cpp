@@ -1,8 +1,11 @@
 #include "support/streamed_pictures.h"
 
+#include <gif_lib.h>
 #include <spng.h>
 
 #include <QFile>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -142,6 +145,70 @@ bool writeBmp(const QString& path, QSize size, const RowSource& rows, const BmpO
         if (file.write(line) != stride) return false;
     }
     return true;
+}
+
+bool writeGreyGif(const QString& path, QSize size, const RowSource& rows) {
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(QFile::encodeName(path).constData(), false, &error);
+    if (!gif) return false;
+    GifColorType colours[256];
+    for (int i = 0; i < 256; ++i) colours[i] = {GifByteType(i), GifByteType(i), GifByteType(i)};
+    ColorMapObject* map = GifMakeMapObject(256, colours);
+    bool ok = EGifPutScreenDesc(gif, size.width(), size.height(), 8, 0, map) == GIF_OK &&
+              EGifPutImageDesc(gif, 0, 0, size.width(), size.height(), false, nullptr) == GIF_OK;
+    std::vector<QRgb> argb(size.width());
+    std::vector<GifPixelType> line(size.width());
+    for (int y = 0; ok && y < size.height(); ++y) {
+        rows(y, argb.data());
+        for (int x = 0; x < size.width(); ++x) line[x] = GifPixelType(qGreen(argb[x]));
+        ok = EGifPutLine(gif, line.data(), size.width()) == GIF_OK;
+    }
+    GifFreeMapObject(map);
+    return EGifCloseFile(gif, &error) == GIF_OK && ok;
+}
+
+QImage exactAreaAverage(const QImage& image, QSize out) {
+    const QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const double fx = double(source.width()) / out.width();
+    const double fy = double(source.height()) / out.height();
+    auto overlap = [](double a0, double a1, double b0, double b1) {
+        return std::max(0.0, std::min(a1, b1) - std::max(a0, b0));
+    };
+    QImage result(out, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            double sum[4] = {0, 0, 0, 0};
+            const int yEnd = std::min(source.height(), int(std::ceil((y + 1) * fy)));
+            const int xEnd = std::min(source.width(), int(std::ceil((x + 1) * fx)));
+            for (int sy = int(y * fy); sy < yEnd; ++sy) {
+                const double wy = overlap(sy, sy + 1, y * fy, (y + 1) * fy);
+                const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(sy));
+                for (int sx = int(x * fx); sx < xEnd; ++sx) {
+                    const double w = wy * overlap(sx, sx + 1, x * fx, (x + 1) * fx);
+                    for (int c = 0; c < 4; ++c) sum[c] += w * ((line[sx] >> (8 * c)) & 0xFF);
+                }
+            }
+            QRgb pixel = 0;
+            for (int c = 0; c < 4; ++c)
+                pixel |= QRgb(std::clamp(int(std::lround(sum[c] / (fx * fy))), 0, 255)) << (8 * c);
+            result.setPixel(x, y, pixel);
+        }
+    return result;
+}
+
+double rmsDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 255;
+    const QImage pa = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage pb = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            for (int c = 0; c < 32; c += 8) {
+                const double d =
+                    double((pa.pixel(x, y) >> c) & 0xFF) - ((pb.pixel(x, y) >> c) & 0xFF);
+                sum += d * d;
+            }
+    return std::sqrt(sum / (4.0 * a.width() * a.height()));
 }
 
 }  // namespace quorvane::testing

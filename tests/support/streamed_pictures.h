@@ -37,4 +37,14 @@ struct BmpOptions {
 };
 bool writeBmp(const QString& path, QSize size, const RowSource& rows, const BmpOptions& options);
 
+// A GIF of grey levels (a 256-entry grey palette; each row's green channel).
+bool writeGreyGif(const QString& path, QSize size, const RowSource& rows);
+
+// The exact area average of image made out pixels large: every pixel weighted by the area it
+// shares with each output pixel, in floating point; premultiplied ARGB.
+QImage exactAreaAverage(const QImage& image, QSize out);
+
+// The root mean square difference of all four channels of two images of one size, premultiplied.
+double rmsDifference(const QImage& a, const QImage& b);
+
 }  // namespace quorvane::testing
