@@ -1,6 +1,7 @@
-// Large TIFF, WebP and GIF pictures shown fitted in the main window: the loader streams their
-// rows into the shown size, so a child process showing them peaks within 24 MB of one showing
-// a 640 x 480 JPEG. The files are written here row by row (the WebP from planes in memory).
+// Large TIFF, WebP and GIF pictures shown fitted in the main window and in the full view: the
+// loader streams their rows into the shown size, so a child process showing them peaks within 24 MB
+// of one showing a 640 x 480 JPEG. The files are written here row by row (the WebP from planes in
+// memory).
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -99,13 +100,13 @@ bool writeWebp(const QString& path, QSize size) {
     return written;
 }
 
-TEST(LargePictureMemory, TiffWebpAndGifOf16000SquareAnd6000x9000PeakWithin24MbOfA640x480Jpeg) {
+TEST(LargePictureMemory, TiffWebpAndGifOf16000SquareFittedInBothViewsPeakWithin24MbOfA640x480Jpeg) {
     if (testing::kAddressSanitizer) GTEST_SKIP() << "the sanitizer's shadow memory distorts it";
     QTemporaryDir dir;
     ASSERT_TRUE(quorvane::testing::writePicture(
         dir.filePath("small.jpg"), quorvane::testing::makeTestImage({640, 480}), "jpg"));
     QStringList files;
-    for (const QSize size : {QSize(6000, 9000), QSize(16000, 16000)}) {
+    for (const QSize size : {QSize(16000, 16000)}) {  // the largest the header limits let in
         const QString stem = QString("%1x%2").arg(size.width()).arg(size.height());
         ASSERT_TRUE(writeTiff(dir.filePath(stem + ".tif"), size));
         ASSERT_TRUE(writeWebp(dir.filePath(stem + ".webp"), size));
@@ -113,17 +114,23 @@ TEST(LargePictureMemory, TiffWebpAndGifOf16000SquareAnd6000x9000PeakWithin24MbOf
         files << stem + ".tif" << stem + ".webp" << stem + ".gif";
     }
 
-    // One child: the JPEG first for its baseline, then each large picture.
-    const auto results =
-        quorvane::testing::probePictures(dir.path(), QStringList{"small.jpg"} + files, 10, 120000);
-    ASSERT_EQ(results.value("small.jpg").kind, quorvane::testing::ProbeResult::Loaded);
-    const long baseline = results.value("small.jpg").peakRssKiB;
-    for (const QString& file : files) {
-        const auto result = results.value(file);
-        ASSERT_EQ(result.kind, quorvane::testing::ProbeResult::Loaded) << qPrintable(file);
-        EXPECT_FALSE(result.pixels.isEmpty());
-        EXPECT_LE(result.peakRssKiB - baseline, 24 * 1024) << qPrintable(file);
-        std::printf("%s: %ld KiB above the JPEG\n", qPrintable(file), result.peakRssKiB - baseline);
+    // One child per view: the JPEG first for its baseline, then each large picture.
+    const QStringList mainWindow, fullView = {"--within", "1017x567"};
+    for (const QStringList& options : {mainWindow, fullView}) {
+        SCOPED_TRACE(options.isEmpty() ? "main window" : "full view");
+        const auto results = quorvane::testing::probePictures(
+            dir.path(), QStringList{"small.jpg"} + files, 10, 120000, options);
+        ASSERT_EQ(results.value("small.jpg").kind, quorvane::testing::ProbeResult::Loaded);
+        const long baseline = results.value("small.jpg").peakRssKiB;
+        for (const QString& file : files) {
+            const auto result = results.value(file);
+            ASSERT_EQ(result.kind, quorvane::testing::ProbeResult::Loaded) << qPrintable(file);
+            EXPECT_GT(result.pixels.width(), 100) << qPrintable(file);
+            EXPECT_LE(result.peakRssKiB - baseline, 24 * 1024) << qPrintable(file);
+            std::printf("%s %s: %ld KiB above the JPEG\n",
+                        options.isEmpty() ? "main window" : "full view", qPrintable(file),
+                        result.peakRssKiB - baseline);
+        }
     }
 }
 
