@@ -1,60 +1,60 @@
 #pragma once
-// One decoding backend over any bytes, as the loader drives it but without the loader's other
-// paths in the way: the header, then a clip of the stored picture decoded at a size the input
-// picks. A picture or a failure (VbError 481), never a crash, never more pixels than asked for.
-
+// One backend over any bytes: the header and then the pixels, whole and fitted into the main
+// window's box and a clip at its own size, as the loader asks for them. A picture or VbError 481,
+// never a crash, and never more pixels than asked for. Headers beyond the loader's limits are
+// left out, as the loader refuses them before decoding.
 #include <QBuffer>
-#include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
 
-#include "pictures/backend.h"
+#include "pictures/backends.h"
 #include "pictures/picture_loader.h"
 #include "platform/errors.h"
 
-namespace quorvane::fuzzing {
+namespace quorvane::pictures {
 
-inline void check(bool ok, const char* what) {
+inline void fuzzCheck(bool ok, const char* what) {
     if (ok) return;
     std::fprintf(stderr, "backend fuzz: %s\n", what);
     std::abort();
 }
 
-inline void decodeWith(const pictures::Backend& backend, const uint8_t* data, size_t size) {
+inline void fuzzBackend(const Backend& backend, const uint8_t* data, size_t size) {
     const QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    if (!backend.recognises(QByteArrayView(bytes).first(std::min<qsizetype>(64, bytes.size()))))
-        return;
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     try {
-        const pictures::Header header = backend.readHeader(buffer);
+        backend.recognises(QByteArrayView(bytes).first(std::min<qsizetype>(64, bytes.size())));
+        const Header header = backend.readHeader(buffer);
         const QSize stored = header.stored;
-        // The loader's header limits.
         if (stored.isEmpty() || stored.width() > picture_loader::kMaxSide ||
             stored.height() > picture_loader::kMaxSide ||
             qint64(stored.width()) * stored.height() > picture_loader::kMaxPixels)
             return;
-        // A clip and an output size from the input's length: the whole picture small, a corner
-        // at its own size, or a middle part.
-        QRect clip(QPoint(), stored);
-        if (size % 3 == 1)
-            clip = QRect(0, 0, std::min(stored.width(), 64), std::min(stored.height(), 64));
-        if (size % 3 == 2)
-            clip = QRect(stored.width() / 3, stored.height() / 4, std::max(1, stored.width() / 2),
-                         std::max(1, stored.height() / 2));
-        const QSize out =
-            size % 3 == 1 ? clip.size() : clip.size().boundedTo(QSize(97, 61)).expandedTo({1, 1});
-        buffer.seek(0);
-        const QImage image = backend.decode(buffer, header, clip, out);
-        check(image.size() == out, "an image of another size than asked for");
-        check(image.format() == QImage::Format_ARGB32_Premultiplied ||
-                  image.format() == QImage::Format_RGB32,
-              "an image of another format");
+        const QRect whole(QPoint(), stored);
+        const QSize fitted = stored.scaled(QSize(337, 233), Qt::KeepAspectRatio)
+                                 .boundedTo(stored)
+                                 .expandedTo(QSize(1, 1));
+        // The part of the picture a 1920 x 1080 screen shows at its own size, from an odd corner.
+        const QRect clip = QRect(stored.width() / 3, stored.height() / 5, 1920, 1080) & whole;
+        const struct {
+            QRect clip;
+            QSize out;
+        } asks[] = {{whole, fitted}, {clip, clip.size()}};
+        for (const auto& ask : asks) {
+            if (ask.clip.isEmpty()) continue;
+            buffer.seek(0);
+            const QImage image = backend.decode(buffer, header, ask.clip, ask.out);
+            fuzzCheck(image.size() == ask.out, "pixels of another size than asked for");
+            fuzzCheck(image.format() == QImage::Format_ARGB32_Premultiplied ||
+                          image.format() == QImage::Format_RGB32,
+                      "pixels in another format");
+        }
     } catch (const VbError& error) {
-        check(error.number() == err::kInvalidPicture, "a failure other than 481");
+        fuzzCheck(error.number() == err::kInvalidPicture, "a failure other than 481");
     }
 }
 
-}  // namespace quorvane::fuzzing
+}  // namespace quorvane::pictures

@@ -1,4 +1,6 @@
 // The PNG backend over any bytes: see backend_fuzz.h.
+#include <QCoreApplication>
+
 #include "backend_fuzz.h"
 #include "pictures/backends.h"
 
@@ -8,6 +10,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    quorvane::fuzzing::decodeWith(quorvane::pictures::pngBackend(), data, size);
+    quorvane::pictures::fuzzBackend(quorvane::pictures::pngBackend(), data, size);
     return 0;
 }

@@ -4,7 +4,8 @@ namespace quorvane::pictures {
 
 const std::vector<const Backend*>& backends() {
     static const std::vector<const Backend*> all = [] {
-        std::vector<const Backend*> list = {&pngBackend(), &bmpBackend()};
+        std::vector<const Backend*> list = {&pngBackend(), &bmpBackend(), &tiffBackend(),
+                                            &webpBackend(), &gifBackend()};
         for (const Backend* backend : list) backend->prepare();
         return list;
     }();

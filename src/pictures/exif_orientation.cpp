@@ -4,6 +4,28 @@
 
 namespace quorvane::pictures {
 
+QImageIOHandler::Transformations orientationTransformations(int value) {
+    using T = QImageIOHandler::Transformation;
+    switch (value) {
+        case 2:
+            return T::TransformationMirror;
+        case 3:
+            return T::TransformationRotate180;
+        case 4:
+            return T::TransformationFlip;
+        case 5:
+            return T::TransformationFlipAndRotate90;
+        case 6:
+            return T::TransformationRotate90;
+        case 7:
+            return T::TransformationMirrorAndRotate90;
+        case 8:
+            return T::TransformationRotate270;
+        default:
+            return T::TransformationNone;
+    }
+}
+
 QImageIOHandler::Transformations exifOrientation(QByteArrayView exif) {
     using T = QImageIOHandler::Transformation;
     if (exif.startsWith(QByteArrayView("Exif\0\0", 6))) exif = exif.sliced(6);
@@ -25,24 +47,7 @@ QImageIOHandler::Transformations exifOrientation(QByteArrayView exif) {
         const qsizetype entry = qsizetype(directory) + 2 + qsizetype(e) * 12;
         if (entry + 12 > exif.size()) break;
         if (at(entry, 2) != 0x0112) continue;  // Orientation, a SHORT held in the entry itself
-        switch (at(entry + 8, 2)) {
-            case 2:
-                return T::TransformationMirror;
-            case 3:
-                return T::TransformationRotate180;
-            case 4:
-                return T::TransformationFlip;
-            case 5:
-                return T::TransformationFlipAndRotate90;
-            case 6:
-                return T::TransformationRotate90;
-            case 7:
-                return T::TransformationMirrorAndRotate90;
-            case 8:
-                return T::TransformationRotate270;
-            default:
-                return T::TransformationNone;
-        }
+        return orientationTransformations(int(at(entry + 8, 2)));
     }
     return T::TransformationNone;
 }

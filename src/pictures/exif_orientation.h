@@ -11,4 +11,7 @@ namespace quorvane::pictures {
 // readable orientation tag. The block may start with "Exif\0\0".
 QImageIOHandler::Transformations exifOrientation(QByteArrayView exif);
 
+// The same for the tag's value (1 to 8, as TIFF stores it too); none for any other value.
+QImageIOHandler::Transformations orientationTransformations(int value);
+
 }  // namespace quorvane::pictures

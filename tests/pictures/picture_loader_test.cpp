@@ -160,23 +160,18 @@ TEST_F(PictureLoaderTest, BombsFailWithoutAMemorySpike) {
     }
 }
 
-TEST_F(PictureLoaderTest, AllocationLimitRefusesADecoderThatWantsMoreThanTheHeaderSaid) {
-    // A GIF whose frame ends at 10 x 23 on a logical screen 63498 high: Qt's GIF reader says
-    // 10 x 23, its decoder would make a 10 x 63498 canvas.
+TEST_F(PictureLoaderTest, GifOnATallScreenStreamsAtTheSizeItsHeaderSays) {
+    // A 10 x 10 frame on a 10 x 63498 screen. Qt's decoder made the whole canvas past its
+    // allocation limit; giflib's rows stream into the shown size, the screen as large as the
+    // header says and transparent where the frame is not.
     const QString gif = path("tall-screen.gif");
     ASSERT_TRUE(writeBytes(gif, testing::gifBytes({10, 63498}, {{QRect(0, 13, 10, 10), 2}})));
-    static QStringList warnings;
-    warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
     Picture picture = picture_loader::open(gif);
-    const int error = errorOf([&] { picture_loader::decode(picture, {}); });
-    qInstallMessageHandler(previous);
-    EXPECT_EQ(picture.size, QSize(10, 23));
-    EXPECT_EQ(error, err::kInvalidPicture);
-    EXPECT_TRUE(warnings.join('\n').contains("allocation limit"))
-        << qPrintable(warnings.join('\n'));
-    EXPECT_EQ(QImageReader::allocationLimit(), 128) << "the limit is put back after a read";
+    EXPECT_EQ(picture.size, QSize(10, 63498));
+    picture_loader::decode(picture, QSize(1, 100));
+    EXPECT_EQ(picture.pixels.size(), QSize(1, 100));
+    EXPECT_EQ(picture.pixels.pixel(0, 99), 0u);
+    EXPECT_EQ(QImageReader::allocationLimit(), 128) << "the limit is untouched";
 }
 
 TEST_F(PictureLoaderTest, TruncatedJpegShowsWhatWasDecoded) {

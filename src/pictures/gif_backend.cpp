@@ -1,0 +1,253 @@
+#include <gif_lib.h>
+
+#include <QImageReader>
+#include <QRgb>
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "pictures/area_scaler.h"
+#include "pictures/backends.h"
+#include "pictures/picture_loader.h"
+#include "platform/errors.h"
+
+namespace quorvane::pictures {
+
+namespace {
+
+[[noreturn]] void notAGif() { raise(err::kInvalidPicture, "Invalid GIF picture"); }
+
+int readDevice(GifFileType* gif, GifByteType* data, int size) {
+    return int(static_cast<QIODevice*>(gif->UserData)->read(reinterpret_cast<char*>(data), size));
+}
+
+// The GIF on the device, its screen descriptor read; closed with the object.
+class GifFile {
+public:
+    explicit GifFile(QIODevice& device) {
+        int error = 0;
+        gif_ = DGifOpen(&device, readDevice, &error);
+        if (!gif_) notAGif();
+    }
+    ~GifFile() { DGifCloseFile(gif_, nullptr); }
+    GifFile(const GifFile&) = delete;
+    GifFile& operator=(const GifFile&) = delete;
+
+    GifFileType* get() const { return gif_; }
+
+private:
+    GifFileType* gif_ = nullptr;
+};
+
+// The first image: where it lies, how its rows are ordered, and its colours as premultiplied
+// ARGB (a missing palette is black, the transparent index transparent).
+struct Frame {
+    QRect rect;
+    bool interlaced = false;
+    bool transparent = false;
+    std::array<QRgb, 256> palette{};
+};
+
+// Reads the records up to the first image's descriptor; the device is then at its pixels.
+Frame readFirstFrame(GifFileType* gif) {
+    int transparentIndex = NO_TRANSPARENT_COLOR;
+    for (;;) {
+        GifRecordType type;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR || type == TERMINATE_RECORD_TYPE) notAGif();
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) notAGif();
+            GraphicsControlBlock control;
+            if (code == GRAPHICS_EXT_FUNC_CODE && block &&
+                DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
+                transparentIndex = control.TransparentColor;
+            while (block)
+                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) notAGif();
+        } else if (type == IMAGE_DESC_RECORD_TYPE) {
+            if (DGifGetImageDesc(gif) == GIF_ERROR) notAGif();
+            const GifImageDesc& image = gif->Image;
+            Frame frame;
+            frame.rect = QRect(image.Left, image.Top, image.Width, image.Height);
+            if (frame.rect.isEmpty()) notAGif();
+            frame.interlaced = image.Interlace;
+            frame.palette.fill(qRgb(0, 0, 0));
+            const ColorMapObject* map = image.ColorMap ? image.ColorMap : gif->SColorMap;
+            const int colours = map ? std::clamp(map->ColorCount, 0, 256) : 0;
+            for (int i = 0; i < colours; ++i) {
+                const GifColorType& c = map->Colors[i];
+                frame.palette[size_t(i)] = qRgb(c.Red, c.Green, c.Blue);
+            }
+            if (transparentIndex >= 0 && transparentIndex < 256) {
+                frame.palette[size_t(transparentIndex)] = 0;
+                frame.transparent = true;
+            }
+            return frame;
+        }
+    }
+}
+
+// The frame's rows in the order they are stored: top to bottom, or in four interlaced passes.
+std::vector<int> storedRowOrder(const Frame& frame) {
+    const int height = frame.rect.height();
+    std::vector<int> order;
+    order.reserve(size_t(height));
+    if (!frame.interlaced) {
+        for (int y = 0; y < height; ++y) order.push_back(y);
+        return order;
+    }
+    constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass)
+        for (int y = kStart[pass]; y < height; y += kStep[pass]) order.push_back(y);
+    return order;
+}
+
+// Lays frame rows on clipped rows of the screen and hands those to the downscaler.
+class Composer {
+public:
+    Composer(const Frame& frame, QRect clip, QSize out, bool opaque)
+        : frame_(frame),
+          clip_(clip),
+          scaler_(clip.size(), out,
+                  opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied),
+          row_(size_t(clip.width())) {
+        const QRect columns = QRect(frame.rect.x(), clip.y(), frame.rect.width(), 1) & clip;
+        firstColumn_ = columns.left();
+        lastColumn_ = columns.right();
+    }
+
+    // The screen row y; `indices` is the frame's row there, or null where the frame is not.
+    void addRow(const GifByteType* indices) {
+        std::fill(row_.begin(), row_.end(), 0u);
+        if (indices)
+            for (int x = firstColumn_; x <= lastColumn_; ++x)
+                row_[size_t(x - clip_.x())] = frame_.palette[indices[x - frame_.rect.x()]];
+        scaler_.addRow(row_.data());
+    }
+
+    QImage take() { return scaler_.take(); }
+
+private:
+    const Frame& frame_;
+    QRect clip_;
+    AreaScaler scaler_;
+    std::vector<QRgb> row_;
+    int firstColumn_ = 0, lastColumn_ = -1;
+};
+
+// giflib refuses some frames that other decoders accept (an LZW start code size it does not
+// expect, a stream that goes on once its code table is full without a clear code). Qt's reader then
+// decodes the first frame on its screen whole, within the decode limit.
+QImage decodeWithQt(QIODevice& device, QSize screen, QRect clip, QSize out) {
+    if (qint64(screen.width()) * screen.height() * 4 > picture_loader::kMaxDecodedBytes ||
+        !device.seek(0))
+        notAGif();
+    QImageReader reader(&device, "gif");
+    const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (image.size() != screen) notAGif();
+    AreaScaler scaler(clip.size(), out);
+    for (int y = clip.top(); y <= clip.bottom(); ++y)
+        scaler.addRow(reinterpret_cast<const QRgb*>(image.constScanLine(y)) + clip.x());
+    return scaler.take();
+}
+
+class GifBackend : public Backend {
+public:
+    const char* name() const override { return "gif"; }
+
+    bool recognises(QByteArrayView head) const override {
+        return head.startsWith("GIF87a") || head.startsWith("GIF89a");
+    }
+
+    Header readHeader(QIODevice& device) const override {
+        GifFile file(device);
+        GifFileType* gif = file.get();
+        Header header;
+        header.stored = QSize(gif->SWidth, gif->SHeight);
+        // A screen of no size: the first frame sets it.
+        if (header.stored.isEmpty()) {
+            const QRect rect = readFirstFrame(gif).rect;
+            header.stored = QSize(rect.right() + 1, rect.bottom() + 1);
+        }
+        return header;
+    }
+
+    QImage decode(QIODevice& device, const Header& header, QRect clip, QSize out) const override {
+        GifFile file(device);
+        GifFileType* gif = file.get();
+        Frame frame;
+        try {
+            frame = readFirstFrame(gif);
+        } catch (const VbError&) {
+            return decodeWithQt(device, header.stored, clip, out);
+        }
+        const QRect screen(QPoint(), header.stored);
+        const bool opaque = !frame.transparent && (frame.rect & screen) == screen;
+        Composer composer(frame, clip, out, opaque);
+
+        // The frame's rows that the clip needs (first to last), held as palette indices while
+        // an interlaced frame arrives out of order; otherwise one row at a time.
+        const int top = frame.rect.top(), width = frame.rect.width();
+        const int first = std::max(clip.top(), top) - top;
+        const int last = std::min(clip.bottom(), frame.rect.bottom()) - top;
+        int screenRow = clip.top();  // the next row for the downscaler
+        auto padTo = [&](int y) {    // the screen where the frame is not, up to row y
+            for (; screenRow < y; ++screenRow) composer.addRow(nullptr);
+        };
+        auto put = [&](const GifByteType* indices) {
+            composer.addRow(indices);
+            ++screenRow;
+        };
+        if (first > last) {
+            padTo(clip.bottom() + 1);
+            return composer.take();
+        }
+
+        const int kept = frame.interlaced ? last - first + 1 : 1;
+        if (qint64(kept) * width > picture_loader::kMaxDecodedBytes) notAGif();
+        std::vector<GifByteType> rows(size_t(kept) * size_t(width));
+        std::vector<GifByteType> skipped(static_cast<size_t>(width));
+        std::vector<bool> arrived(size_t(last - first + 1));
+        auto rowAt = [&](int y) {
+            return frame.interlaced ? rows.data() + size_t(y - first) * size_t(width) : rows.data();
+        };
+
+        bool anyRow = false, complete = false;
+        for (const int y : storedRowOrder(frame)) {
+            const bool needed = y >= first && y <= last;
+            GifByteType* line = needed ? rowAt(y) : skipped.data();
+            if (DGifGetLine(gif, line, width) == GIF_ERROR) break;
+            anyRow = true;
+            if (needed) arrived[size_t(y - first)] = true;
+            if (needed && !frame.interlaced) {
+                padTo(top + y);
+                put(line);
+            }
+            complete = frame.interlaced ? false : y == last;
+            if (complete) break;
+        }
+        if (!anyRow) return decodeWithQt(device, header.stored, clip, out);
+
+        if (frame.interlaced) {
+            // Rows a truncated file left out repeat the nearest row above them that arrived.
+            const GifByteType* previous = nullptr;
+            for (int y = first; y <= last; ++y) {
+                if (arrived[size_t(y - first)]) previous = rowAt(y);
+                padTo(top + y);
+                put(previous);
+            }
+            complete = true;
+        }
+        if (complete) padTo(clip.bottom() + 1);  // the screen below the frame
+        return composer.take();
+    }
+};
+
+}  // namespace
+
+const Backend& gifBackend() {
+    static const GifBackend backend;
+    return backend;
+}
+
+}  // namespace quorvane::pictures
