@@ -146,15 +146,28 @@ void WorkerClient::start() {
     channel_ = ends[0];
 }
 
-void WorkerClient::stop() {
+bool WorkerClient::stop() {
     if (channel_ >= 0) close(channel_);
     channel_ = -1;
+    int status = 0;
     if (pid_ > 0) {
+        // A worker that died on its own has its cause of death kept, whatever comes after.
         kill(pid_, SIGKILL);
-        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
         }
     }
+    const bool killedBefore = pid_ > 0 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     pid_ = 0;
+    return killedBefore;
+}
+
+void WorkerClient::replaceIfDead() {
+    if (channel_ < 0) return;
+    pollfd p{channel_, POLLIN, 0};
+    // An idle worker sends nothing: anything on its channel is its end.
+    if (poll(&p, 1, 0) == 0) return;
+    stop();
+    start();
 }
 
 void WorkerClient::replaceAndFail() {
@@ -180,6 +193,17 @@ bool WorkerClient::send(const Request& request, int fd) {
 }
 
 Reply WorkerClient::ask(const Request& request, int fd, int& pixels) {
+    Reply reply;
+    // A worker killed from outside (by a person, or the system short of memory) may have died
+    // before it read the request: a fresh one gets it once more. A worker that crashed on the
+    // picture, or was killed by its filter or limits, has given the picture's answer.
+    if (askOnce(request, fd, reply, pixels) == Outcome::Answered) return reply;
+    if (askOnce(request, fd, reply, pixels) == Outcome::Answered) return reply;
+    failed();
+}
+
+WorkerClient::Outcome WorkerClient::askOnce(const Request& request, int fd, Reply& reply,
+                                            int& pixels) {
     pixels = -1;
     start();
     if (channel_ < 0) failed();
@@ -203,7 +227,6 @@ Reply WorkerClient::ask(const Request& request, int fd, int& pixels) {
         if (ready < 0 && errno != EINTR) replaceAndFail();
     }
 
-    Reply reply;
     iovec io{&reply, sizeof reply};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
     msghdr message{};
@@ -221,13 +244,16 @@ Reply WorkerClient::ask(const Request& request, int fd, int& pixels) {
     if (got != ssize_t(sizeof reply)) {  // died: crashed, killed by its filter or its limits
         if (pixels >= 0) close(pixels);
         pixels = -1;
-        replaceAndFail();
+        const bool killedFromOutside = stop();
+        start();
+        if (killedFromOutside) return Outcome::KilledFromOutside;
+        failed();
     }
     if (reply.retiring) {
         stop();
         start();
     }
-    return reply;
+    return Outcome::Answered;
 }
 
 QSize WorkerClient::open(int fd) {

@@ -23,6 +23,8 @@ public:
 
     // Starts the worker unless it runs; it gets ready on its own while the caller goes on.
     void start();
+    // Collects a worker that died while idle (killed from outside, say) and starts a new one.
+    void replaceIfDead();
     // The worker's process id, 0 while none runs.
     pid_t pid() const { return pid_; }
 
@@ -37,9 +39,12 @@ private:
     // Sends the request with the file and waits for the reply and the memfd sent with it (-1 if
     // none). Throws VbError 481 when the worker dies or hangs, and replaces it.
     worker_protocol::Reply ask(const worker_protocol::Request& request, int fd, int& pixels);
+    enum class Outcome { Answered, KilledFromOutside };
+    Outcome askOnce(const worker_protocol::Request& request, int fd, worker_protocol::Reply& reply,
+                    int& pixels);
     bool send(const worker_protocol::Request& request, int fd);
-    // Kills the worker and collects it.
-    void stop();
+    // Kills the worker and collects it; whether it had been killed from outside already.
+    bool stop();
     [[noreturn]] void replaceAndFail();
 
     pid_t pid_ = 0;

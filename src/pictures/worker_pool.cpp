@@ -23,9 +23,14 @@ std::array<Worker, 2>& workers() {
     return all;
 }
 
-// Runs `job` on an idle worker, or waits for the first one.
+// Runs `job` on an idle worker, or waits for the first one. Idle workers that died are
+// replaced first, so that none is left unburied.
 template <class Job>
 auto withWorker(Job job) {
+    for (Worker& worker : workers()) {
+        std::unique_lock lock(worker.turn, std::try_to_lock);
+        if (lock.owns_lock()) worker.client.replaceIfDead();
+    }
     for (Worker& worker : workers()) {
         std::unique_lock lock(worker.turn, std::try_to_lock);
         if (lock.owns_lock()) return job(worker.client);
