@@ -8,8 +8,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "platform/errors.h"
 #include "pictures/probe_runner.h"
+#include "platform/errors.h"
 #include "support/sanitizers.h"
 
 namespace quorvane {
@@ -151,6 +151,23 @@ TEST(PictureCorpus, EveryFileLoadsOrIsRefusedAsItsSetSaysWithoutCrashHangOrBomb)
     }
     std::printf("%lld files: %d loaded, %d refused\n", static_cast<long long>(files.size()), loaded,
                 refused);
+}
+
+TEST(PictureCorpus, EveryFileHasTheSameOutcomeWhenDecodedInTheWorkers) {
+    const QStringList files = pictureFiles();
+    ASSERT_GT(files.size(), 1600) << "test pictures missing in " << qPrintable(kTestData);
+    const auto inProcess = testing::probePictures(kTestData, files);
+    const auto inWorkers =
+        testing::probePictures(kTestData, files, 100, 15000, testing::Decoding::InWorkers);
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        const ProbeResult& expected = inProcess[file];
+        const ProbeResult& got = inWorkers[file];
+        EXPECT_STREQ(testing::kindName(got.kind), testing::kindName(expected.kind));
+        EXPECT_EQ(got.size, expected.size);
+        EXPECT_EQ(got.pixels, expected.pixels);
+        EXPECT_EQ(got.error, expected.error);
+    }
 }
 
 }  // namespace

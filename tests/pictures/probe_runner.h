@@ -20,8 +20,13 @@ struct ProbeResult {
 
 const char* kindName(ProbeResult::Kind kind);
 
+// How the probe decodes: with the loader in its own process, or as the windows do, in the
+// locked-down decoding workers.
+enum class Decoding { InProcess, InWorkers };
+
 // Probes the files (paths relative to `folder`), each within `budgetMs`; results by path.
 QHash<QString, ProbeResult> probePictures(const QString& folder, const QStringList& files,
-                                          int batchSize = 100, int budgetMs = 10000);
+                                          int batchSize = 100, int budgetMs = 10000,
+                                          Decoding decoding = Decoding::InProcess);
 
 }  // namespace quorvane::testing
