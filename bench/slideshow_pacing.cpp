@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/app_context.h"
+#include "pictures/decode_worker.h"
 #include "platform/platform.h"
 #include "slideshow/form4.h"
 #include "viewer/form1.h"
@@ -40,8 +41,9 @@ QImage makePhoto(int variant) {
     painter.fillRect(image.rect(), sky);
     for (int i = 0; i < 40; ++i) {
         painter.setBrush(QColor::fromHsv((variant * 31 + i * 47) % 360, 180, 200));
-        painter.drawEllipse(QPoint((i * 977 + variant * 311) % 6000, (i * 613 + variant * 97) % 4000),
-                            150 + i * 11, 120 + i * 7);
+        painter.drawEllipse(
+            QPoint((i * 977 + variant * 311) % 6000, (i * 613 + variant * 97) % 4000), 150 + i * 11,
+            120 + i * 7);
     }
     painter.end();
     quint32 state = 2463534242u + quint32(variant);
@@ -97,6 +99,8 @@ struct SilentBeeper : Beeper {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Pictures are decoded in workers started from this program.
+    if (auto status = quorvane::decode_worker::runIfRequested(argc, argv)) return *status;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

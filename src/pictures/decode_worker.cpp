@@ -57,7 +57,7 @@ int pixelsToMemfd(const QImage& image) {
         close(fd);
         return -1;
     }
-    void* map = mmap(nullptr, size, PROT_WRITE, MAP_SHARED, fd, 0);
+    void* map = mmap(nullptr, size, PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
     if (map == MAP_FAILED) {
         close(fd);
         return -1;

@@ -90,7 +90,8 @@ QImage mapPixels(const Reply& reply, int memfd) {
             (F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE) ||
         fstat(memfd, &info) != 0 || info.st_size < bytes)
         return {};
-    void* map = mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE, memfd, 0);
+    void* map =
+        mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_POPULATE, memfd, 0);
     if (map == MAP_FAILED) return {};
     struct Mapping {
         void* address;
@@ -113,6 +114,9 @@ WorkerClient::~WorkerClient() { stop(); }
 
 void WorkerClient::start() {
     if (pid_ > 0) return;
+    // A program whose main() does not run the worker would start itself again and again.
+    if (qEnvironmentVariableIsSet(kChannelVariable))
+        qFatal("quorvane: started as a decoding worker by a program that does not run one");
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return;
     int child = ends[1];

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <array>
+#include <atomic>
 #include <mutex>
 
 #include "pictures/picture_loader.h"
@@ -55,10 +56,15 @@ void openFile(QFile& file, const QString& path) {
 
 }  // namespace
 
-bool inProcess() {
-    static const bool local = qEnvironmentVariableIntValue("QUORVANE_DECODE_IN_PROCESS") == 1;
-    return local;
+std::atomic<bool>& local() {
+    static std::atomic<bool> inProcess =
+        qEnvironmentVariableIntValue("QUORVANE_DECODE_IN_PROCESS") == 1;
+    return inProcess;
 }
+
+bool inProcess() { return local(); }
+
+void setInProcess(bool inProcess) { local() = inProcess; }
 
 void start() {
     if (inProcess()) return;

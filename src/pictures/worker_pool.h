@@ -25,8 +25,10 @@ void start();
 Picture open(const QString& path);
 void decode(Picture& picture, QSize shown, QSize visible = {});
 
-// Whether decoding runs in this process (QUORVANE_DECODE_IN_PROCESS set when first asked).
+// Whether decoding runs in this process: QUORVANE_DECODE_IN_PROCESS=1 at start, or as set.
 bool inProcess();
+// Decoding in this process or in the workers from now on. For measurements.
+void setInProcess(bool inProcess);
 
 // The workers' process ids, 0 for one that is not running.
 std::vector<pid_t> workerPids();
