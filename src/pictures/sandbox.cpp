@@ -125,6 +125,12 @@ bool installSeccomp(int channel) {
                           SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)) == 0 &&
          ok;
     refuse(SCMP_SYS(clone3), ENOSYS);
+#ifdef QUORVANE_SANITIZED
+    // What AddressSanitizer's allocator and reports ask for; only in that build.
+    for (int call : {SCMP_SYS(getrlimit), SCMP_SYS(prlimit64), SCMP_SYS(uname),
+                     SCMP_SYS(mincore), SCMP_SYS(sched_getparam), SCMP_SYS(getppid)})
+        allow(call);
+#endif
     // Writing only to the parent and to stderr; memfds are filled through mappings.
     for (int fd : {channel, STDERR_FILENO}) {
         allowOnFd(SCMP_SYS(write), fd);

@@ -45,8 +45,8 @@ constexpr bool kSanitized = false;
 
 // The worker's environment: this process's, with the channel named. Under AddressSanitizer the
 // worker's heap is bounded by the sanitizer (the address space cannot be), a failed allocation
-// returns null as it would under the limit, and leaks are not looked for: the worker ends
-// without cleaning up.
+// returns null as it would under the limit, leaks are not looked for (the worker ends without
+// cleaning up), and a report is not symbolised (that would start a process).
 std::vector<std::string> workerEnvironment() {
     std::vector<std::string> env;
     std::string asanOptions;
@@ -62,7 +62,7 @@ std::vector<std::string> workerEnvironment() {
     env.push_back(std::string(kChannelVariable) + "=" + std::to_string(kChannelFd));
     if (kSanitized)
         env.push_back("ASAN_OPTIONS=" + asanOptions + (asanOptions.empty() ? "" : ":") +
-                      "malloc_limit_mb=1024:allocator_may_return_null=1:detect_leaks=0");
+                      "malloc_limit_mb=1024:allocator_may_return_null=1:detect_leaks=0:symbolize=0");
     return env;
 }
 
@@ -134,6 +134,7 @@ void WorkerClient::start() {
 
     const std::vector<std::string> env = workerEnvironment();
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
     char name[] = "quorvane-decoder";
