@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "pictures/picture_loader.h"
 #include "pictures/worker_client.h"
@@ -68,10 +69,13 @@ void setInProcess(bool inProcess) { local() = inProcess; }
 
 void start() {
     if (inProcess()) return;
-    for (Worker& worker : workers()) {
-        std::lock_guard lock(worker.turn);
-        worker.client.start();
-    }
+    // Off the caller's thread: starting a process waits until it has replaced its image.
+    std::thread([] {
+        for (Worker& worker : workers()) {
+            std::lock_guard lock(worker.turn);
+            worker.client.start();
+        }
+    }).detach();
 }
 
 Picture open(const QString& path) {

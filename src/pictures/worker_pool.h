@@ -18,7 +18,8 @@
 
 namespace quorvane::worker_pool {
 
-// Starts the workers, so that the first picture finds them ready. Later calls do nothing.
+// Starts the workers in the background, so that the first picture finds them ready. Later calls
+// start only workers that are not running.
 void start();
 
 // As picture_loader::open and picture_loader::decode.
