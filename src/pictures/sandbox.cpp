@@ -126,9 +126,10 @@ bool installSeccomp(int channel) {
          ok;
     refuse(SCMP_SYS(clone3), ENOSYS);
 #ifdef QUORVANE_SANITIZED
-    // What AddressSanitizer's allocator and reports ask for; only in that build.
-    for (int call : {SCMP_SYS(getrlimit), SCMP_SYS(prlimit64), SCMP_SYS(uname),
-                     SCMP_SYS(mincore), SCMP_SYS(sched_getparam), SCMP_SYS(getppid)})
+    // What AddressSanitizer's allocator, unwinder and reports ask for; only in that build. Its
+    // unwinder tests whether memory is readable by writing it into a pipe of its own.
+    for (int call : {SCMP_SYS(getrlimit), SCMP_SYS(prlimit64), SCMP_SYS(uname), SCMP_SYS(mincore),
+                     SCMP_SYS(sched_getparam), SCMP_SYS(getppid), SCMP_SYS(pipe2), SCMP_SYS(write)})
         allow(call);
 #endif
     // Writing only to the parent and to stderr; memfds are filled through mappings.
