@@ -21,6 +21,8 @@
 #include <memory>
 #include <vector>
 
+#include "pictures/decode_worker.h"
+#include "pictures/worker_pool.h"
 #include "platform/controls.h"
 #include "platform/twips.h"
 #include "viewer/fit_picture.h"
@@ -320,6 +322,8 @@ int runPeakRssChild(const std::string& name, const QString& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Pictures are decoded in workers started from this program.
+    if (auto status = quorvane::decode_worker::runIfRequested(argc, argv)) return *status;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
@@ -330,6 +334,9 @@ int main(int argc, char** argv) {
         if (arg.startsWith("--dir=")) dirArgument = arg.mid(6);
     }
     QImageReader::setAllocationLimit(0);  // the full decodes for comparison need 384 MB
+    // The decoders against TurboJPEG in this process's CPU time: decoded here, not in the
+    // workers (bench_decoding_sandbox compares the two).
+    quorvane::worker_pool::setInProcess(true);
     if (!peakRssCase.empty()) return runPeakRssChild(peakRssCase, dirArgument);
 
     // --dir=FOLDER keeps the photos there for the next run.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/windows.h"
+#include "pictures/decode_worker.h"
 #include "platform/app_context.h"
 #include "platform/platform.h"
 #include "slideshow/form4.h"
@@ -99,6 +100,8 @@ struct SilentBeeper : Beeper {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Pictures are decoded in workers started from this program.
+    if (auto status = quorvane::decode_worker::runIfRequested(argc, argv)) return *status;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

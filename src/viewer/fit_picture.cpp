@@ -1,6 +1,6 @@
 #include "viewer/fit_picture.h"
 
-#include "pictures/picture_loader.h"
+#include "pictures/worker_pool.h"
 #include "platform/twips.h"
 #include "viewer/picture_cache.h"
 
@@ -21,7 +21,7 @@ QSize fitImageSize(QSize boxOuter, QSize imageCurrent, bool imageStretch, QSize 
 }
 
 void FitPicture(const QString& path, PictureBox& P, ImageControl& I, double BW, double BH) {
-    Picture picture = picture_loader::open(path);
+    Picture picture = worker_pool::open(path);
     const QSize boxOuter = picture.isEmpty() ? P.size() : PictureBox::outerSizeFor(picture.size);
     const QSize shown = fitImageSize(boxOuter, I.size(), I.Stretch(), picture.size, BW, BH);
     // One decode, at the size shown; of a picture larger than any screen only what one shows.

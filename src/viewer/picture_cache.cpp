@@ -6,6 +6,7 @@
 #include <future>
 #include <mutex>
 
+#include "pictures/worker_pool.h"
 #include "platform/errors.h"
 
 namespace quorvane::picture_cache {
@@ -50,9 +51,9 @@ Prefetched decodeInBackground(const QString& path, const std::function<QSize(QSi
     out.visible = visible;
     const FileStamp before = FileStamp::of(path);
     try {
-        out.picture = picture_loader::open(path);
+        out.picture = worker_pool::open(path);
         out.shown = shownFor(out.picture.size);
-        picture_loader::decode(out.picture, out.shown, visible);
+        worker_pool::decode(out.picture, out.shown, visible);
     } catch (const VbError&) {
         return {};  // the step decodes it again and fails there, as it would without prefetch
     }
@@ -91,7 +92,7 @@ void decode(Picture& picture, QSize shown, QSize visible) {
             return;
         }
     }
-    picture_loader::decode(picture, shown, visible);
+    worker_pool::decode(picture, shown, visible);
 }
 
 int hits() {

@@ -161,5 +161,25 @@ TEST(PictureCorpus, EveryFileLoadsOrIsRefusedAsItsSetSaysWithoutCrashHangOrBomb)
                 refused);
 }
 
+TEST(PictureCorpus, EveryFileHasTheSameOutcomeWhenDecodedInTheWorkers) {
+    if (!QFileInfo(kTestData).isDir())
+        GTEST_SKIP() << "external picture test suites not found in " << qPrintable(kTestData)
+                     << " (set QUORVANE_TESTDATA)";
+    const QStringList files = pictureFiles();
+    ASSERT_GT(files.size(), 1600) << "test pictures missing in " << qPrintable(kTestData);
+    const auto inProcess = testing::probePictures(kTestData, files);
+    const auto inWorkers =
+        testing::probePictures(kTestData, files, 100, 15000, {}, testing::Decoding::InWorkers);
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        const ProbeResult& expected = inProcess[file];
+        const ProbeResult& got = inWorkers[file];
+        EXPECT_STREQ(testing::kindName(got.kind), testing::kindName(expected.kind));
+        EXPECT_EQ(got.size, expected.size);
+        EXPECT_EQ(got.pixels, expected.pixels);
+        EXPECT_EQ(got.error, expected.error);
+    }
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -20,10 +20,15 @@ struct ProbeResult {
 
 const char* kindName(ProbeResult::Kind kind);
 
+// How the probe decodes: with the loader in its own process, or as the windows do, in the
+// locked-down decoding workers.
+enum class Decoding { InProcess, InWorkers };
+
 // Probes the files (paths relative to `folder`), each within `budgetMs`; results by path.
 // `options` go first on the probe's command line ("--within WxH": the full view's fit).
 QHash<QString, ProbeResult> probePictures(const QString& folder, const QStringList& files,
                                           int batchSize = 100, int budgetMs = 10000,
-                                          const QStringList& options = {});
+                                          const QStringList& options = {},
+                                          Decoding decoding = Decoding::InProcess);
 
 }  // namespace quorvane::testing

@@ -8,7 +8,11 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "pictures/decode_worker.h"
+
 int main(int argc, char** argv) {
+    // The pictures these tests load are decoded in workers started from this program.
+    if (auto status = quorvane::decode_worker::runIfRequested(argc, argv)) return *status;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,6 +1,7 @@
 // Runs the picture loader over the files named on its command line, as the main window does when
 // a picture is named on the command line: measured, fitted into the main window's box by an
-// unstretched image control on a 1920 x 1080 screen, and decoded once. Tests run it in a child
+// unstretched image control on a 1920 x 1080 screen, and decoded once; with
+// QUORVANE_PROBE_IN_WORKERS=1 in the decoding workers, as the windows do. Tests run it in a child
 // process so that a crash or hang on one file fails a test rather than the test program.
 //
 // With "--within WxH" first, each picture is shown as large as fits into that box instead (the
@@ -14,7 +15,9 @@
 #include <QFile>
 #include <cstdio>
 
+#include "pictures/decode_worker.h"
 #include "pictures/picture_loader.h"
+#include "pictures/worker_pool.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
 #include "viewer/fit_picture.h"
@@ -38,8 +41,10 @@ QByteArray text(QSize size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
     using namespace quorvane;
+    if (auto status = decode_worker::runIfRequested(argc, argv)) return *status;
+    QCoreApplication app(argc, argv);
+    const bool inWorkers = qEnvironmentVariableIntValue("QUORVANE_PROBE_IN_WORKERS") == 1;
     const QSize screen(1920, 1080);
     const QSize image1(337, 233);  // Image1's design size in the main window
     QStringList paths = app.arguments().mid(1);
@@ -55,7 +60,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         QByteArray result;
         try {
-            Picture picture = picture_loader::open(path);
+            Picture picture = inWorkers ? worker_pool::open(path) : picture_loader::open(path);
             QSize shown;
             if (within.isValid()) {
                 shown = picture.size.scaled(within, Qt::KeepAspectRatio).boundedTo(picture.size);
@@ -63,7 +68,10 @@ int main(int argc, char** argv) {
                 const QSize outer = PictureBox::outerSizeFor(picture.size);
                 shown = fitImageSize(outer, image1, false, picture.size, 5055, 3495);
             }
-            picture_loader::decode(picture, shown, screen);
+            if (inWorkers)
+                worker_pool::decode(picture, shown, screen);
+            else
+                picture_loader::decode(picture, shown, screen);
             result = "load\t" + text(picture.size) + '\t' + text(picture.pixels.size());
         } catch (const VbError& error) {
             result = "fail\t" + QByteArray::number(error.number()) + "\t-";

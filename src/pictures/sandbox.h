@@ -1,0 +1,27 @@
+#pragma once
+// Locks a decoding worker down once everything it will ever load is loaded: no new privileges,
+// limits on memory and processor time, Landlock without any file system access where the
+// kernel has it, and a seccomp filter that allows reading, memory, threads and talking to the
+// parent over its channel, and nothing that opens a path, a socket or a process.
+
+namespace quorvane::sandbox {
+
+// What was switched on; each layer that could not be is false (0 for Landlock).
+struct Layers {
+    bool noNewPrivs = false;
+    bool limits = false;
+    int landlockAbi = 0;  // the kernel's Landlock ABI version used, 0: none
+    bool seccomp = false;
+};
+
+// The processor time a worker may take in all, in seconds; it retires at half of it.
+constexpr int kCpuSeconds = 60;
+// The address space a worker may take (not in sanitizer builds, whose shadow memory takes
+// terabytes of it; they bound the worker's heap through the sanitizer's own options).
+constexpr long long kAddressSpaceBytes = 1LL << 30;
+
+// Locks the calling process down. `channel` is the one descriptor it may write and send to
+// (besides stderr, for diagnostics). Irreversible.
+Layers lockDown(int channel);
+
+}  // namespace quorvane::sandbox

@@ -1,0 +1,296 @@
+#include "pictures/worker_client.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QImage>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pictures/picture_loader.h"
+#include "platform/errors.h"
+
+extern char** environ;
+
+namespace quorvane {
+
+namespace {
+
+using namespace worker_protocol;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+[[noreturn]] void failed() { raise(err::kInvalidPicture, QStringLiteral("Invalid picture")); }
+
+// The worker's environment: this process's, with the channel named. Under AddressSanitizer the
+// worker's heap is bounded by the sanitizer (the address space cannot be), a failed allocation
+// returns null as it would under the limit, leaks are not looked for (the worker ends without
+// cleaning up), and a report is not symbolised (that would start a process).
+std::vector<std::string> workerEnvironment() {
+    std::vector<std::string> env;
+    std::string asanOptions;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind(kChannelVariable, 0) == 0) continue;
+        if (kSanitized && entry.rfind("ASAN_OPTIONS=", 0) == 0) {
+            asanOptions = entry.substr(13);
+            continue;
+        }
+        env.push_back(entry);
+    }
+    env.push_back(std::string(kChannelVariable) + "=" + std::to_string(kChannelFd));
+    if (kSanitized)
+        env.push_back("ASAN_OPTIONS=" + asanOptions + (asanOptions.empty() ? "" : ":") +
+                      "malloc_limit_mb=1024:allocator_may_return_null=1:detect_leaks=0:symbolize=0");
+    return env;
+}
+
+bool plausible(QSize size) {
+    return !size.isEmpty() && size.width() <= picture_loader::kMaxSide &&
+           size.height() <= picture_loader::kMaxSide &&
+           qint64(size.width()) * size.height() <= picture_loader::kMaxPixels;
+}
+
+// The pixels of a reply, mapped from the memfd without a copy. Null when the reply does not
+// describe what the memfd holds, or the memfd could still change size under the mapping.
+QImage mapPixels(const Reply& reply, int memfd) {
+    const auto format = QImage::Format(reply.format);
+    if (memfd < 0 || reply.format <= QImage::Format_Invalid ||
+        reply.format >= QImage::NImageFormats || reply.imageWidth <= 0 || reply.imageHeight <= 0 ||
+        !plausible(QSize(reply.imageWidth, reply.imageHeight)))
+        return {};
+    const qint64 minLine =
+        (qint64(reply.imageWidth) * QImage::toPixelFormat(format).bitsPerPixel() + 7) / 8;
+    const qint64 bytes = qint64(reply.bytesPerLine) * reply.imageHeight;
+    struct stat info {};
+    const int seals = fcntl(memfd, F_GET_SEALS);
+    if (reply.bytesPerLine < minLine || reply.bytesPerLine % 4 != 0 || seals < 0 ||
+        (seals & (F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE)) !=
+            (F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE) ||
+        fstat(memfd, &info) != 0 || info.st_size < bytes)
+        return {};
+    void* map =
+        mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_POPULATE, memfd, 0);
+    if (map == MAP_FAILED) return {};
+    struct Mapping {
+        void* address;
+        size_t length;
+    };
+    auto* mapping = new Mapping{map, size_t(bytes)};
+    return QImage(
+        static_cast<uchar*>(map), reply.imageWidth, reply.imageHeight, reply.bytesPerLine, format,
+        [](void* info) {
+            auto* m = static_cast<Mapping*>(info);
+            munmap(m->address, m->length);
+            delete m;
+        },
+        mapping);
+}
+
+}  // namespace
+
+WorkerClient::~WorkerClient() { stop(); }
+
+void WorkerClient::start() {
+    if (pid_ > 0) return;
+    // A program whose main() does not run the worker would start itself again and again.
+    if (qEnvironmentVariableIsSet(kChannelVariable))
+        qFatal("quorvane: started as a decoding worker by a program that does not run one");
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return;
+    int child = ends[1];
+    if (child == kChannelFd) {  // dup2 onto itself would keep close-on-exec
+        child = fcntl(ends[1], F_DUPFD_CLOEXEC, kChannelFd + 1);
+        close(ends[1]);
+        if (child < 0) {
+            close(ends[0]);
+            return;
+        }
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, child, kChannelFd);
+
+    const std::vector<std::string> env = workerEnvironment();
+    std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
+    for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    char name[] = "quorvane-decoder";
+    char* argv[] = {name, nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(child);
+    if (spawned != 0) {
+        close(ends[0]);
+        return;
+    }
+    pid_ = pid;
+    channel_ = ends[0];
+}
+
+bool WorkerClient::stop() {
+    if (channel_ >= 0) close(channel_);
+    channel_ = -1;
+    int status = 0;
+    if (pid_ > 0) {
+        // A worker that died on its own has its cause of death kept, whatever comes after.
+        kill(pid_, SIGKILL);
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    const bool killedBefore = pid_ > 0 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    pid_ = 0;
+    return killedBefore;
+}
+
+void WorkerClient::replaceIfDead() {
+    if (channel_ < 0) return;
+    pollfd p{channel_, POLLIN, 0};
+    // An idle worker sends nothing: anything on its channel is its end.
+    if (poll(&p, 1, 0) == 0) return;
+    stop();
+    start();
+}
+
+void WorkerClient::replaceAndFail() {
+    stop();
+    start();
+    failed();
+}
+
+bool WorkerClient::send(const Request& request, int fd) {
+    iovec io{const_cast<Request*>(&request), sizeof request};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&message);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+    return sendmsg(channel_, &message, MSG_NOSIGNAL) == ssize_t(sizeof request);
+}
+
+Reply WorkerClient::ask(const Request& request, int fd, int& pixels) {
+    Reply reply;
+    // A worker killed from outside (by a person, or the system short of memory) may have died
+    // before it read the request: a fresh one gets it once more. A worker that crashed on the
+    // picture, or was killed by its filter or limits, has given the picture's answer.
+    if (askOnce(request, fd, reply, pixels) == Outcome::Answered) return reply;
+    if (askOnce(request, fd, reply, pixels) == Outcome::Answered) return reply;
+    failed();
+}
+
+WorkerClient::Outcome WorkerClient::askOnce(const Request& request, int fd, Reply& reply,
+                                            int& pixels) {
+    pixels = -1;
+    start();
+    if (channel_ < 0) failed();
+    // A worker that died while idle (killed from outside, say) is replaced, and the request
+    // goes to the new one.
+    if (!send(request, fd)) {
+        stop();
+        start();
+        if (channel_ < 0 || !send(request, fd)) replaceAndFail();
+    }
+
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) replaceAndFail();  // hung: killed and replaced
+        pollfd p{channel_, POLLIN, 0};
+        const int ready = poll(&p, 1, int(left.count()));
+        if (ready > 0) break;
+        if (ready < 0 && errno != EINTR) replaceAndFail();
+    }
+
+    iovec io{&reply, sizeof reply};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t got;
+    do {
+        got = recvmsg(channel_, &message, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
+    } while (got < 0 && errno == EINTR);
+    for (cmsghdr* c = got > 0 ? CMSG_FIRSTHDR(&message) : nullptr; c; c = CMSG_NXTHDR(&message, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS)
+            std::memcpy(&pixels, CMSG_DATA(c), sizeof pixels);
+    if (got != ssize_t(sizeof reply)) {  // died: crashed, killed by its filter or its limits
+        if (pixels >= 0) close(pixels);
+        pixels = -1;
+        const bool killedFromOutside = stop();
+        start();
+        if (killedFromOutside) return Outcome::KilledFromOutside;
+        failed();
+    }
+    if (reply.retiring) {
+        stop();
+        start();
+    }
+    return Outcome::Answered;
+}
+
+QSize WorkerClient::open(int fd) {
+    Request request;
+    request.op = Op::Open;
+    int pixels = -1;
+    const Reply reply = ask(request, fd, pixels);
+    if (pixels >= 0) close(pixels);
+    const QSize size(reply.width, reply.height);
+    if (reply.error != 0 || !plausible(size)) failed();
+    return size;
+}
+
+void WorkerClient::decode(Picture& picture, int fd, QSize shown, QSize visible) {
+    Request request;
+    request.op = Op::Decode;
+    request.width = picture.size.width();
+    request.height = picture.size.height();
+    request.shownWidth = shown.width();
+    request.shownHeight = shown.height();
+    request.visibleWidth = visible.width();
+    request.visibleHeight = visible.height();
+    int pixels = -1;
+    const Reply reply = ask(request, fd, pixels);
+    QImage image = reply.error == 0 ? mapPixels(reply, pixels) : QImage();
+    if (pixels >= 0) close(pixels);
+    const QRect region(reply.regionX, reply.regionY, reply.regionWidth, reply.regionHeight);
+    if (image.isNull() || QSize(reply.width, reply.height) != picture.size ||
+        !(region.isEmpty() || QRect(QPoint(), picture.size).contains(region)))
+        failed();
+    picture.pixels = std::move(image);
+    picture.region = region.isEmpty() ? QRect() : region;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,54 @@
+#pragma once
+// One decoding worker as the window process sees it: started, asked, and replaced when it dies.
+// Not thread-safe: one caller at a time (the pool sees to that).
+
+#include <sys/types.h>
+
+#include <QSize>
+
+#include "pictures/worker_protocol.h"
+#include "platform/picture.h"
+
+namespace quorvane {
+
+class WorkerClient {
+public:
+    // How long one answer may take before the worker is taken for hung and killed.
+    static constexpr int kTimeoutMs = 10000;
+
+    WorkerClient() = default;
+    ~WorkerClient();
+    WorkerClient(const WorkerClient&) = delete;
+    WorkerClient& operator=(const WorkerClient&) = delete;
+
+    // Starts the worker unless it runs; it gets ready on its own while the caller goes on.
+    void start();
+    // Collects a worker that died while idle (killed from outside, say) and starts a new one.
+    void replaceIfDead();
+    // The worker's process id, 0 while none runs.
+    pid_t pid() const { return pid_; }
+
+    // Reads the header of the open picture file `fd` (the descriptor stays the caller's): the
+    // picture's upright size. Throws VbError 481 for what the worker refuses or fails on, or
+    // when it dies or hangs; it is then replaced.
+    QSize open(int fd);
+    // Decodes the open picture file `fd` into picture as picture_loader::decode does.
+    void decode(Picture& picture, int fd, QSize shown, QSize visible);
+
+private:
+    // Sends the request with the file and waits for the reply and the memfd sent with it (-1 if
+    // none). Throws VbError 481 when the worker dies or hangs, and replaces it.
+    worker_protocol::Reply ask(const worker_protocol::Request& request, int fd, int& pixels);
+    enum class Outcome { Answered, KilledFromOutside };
+    Outcome askOnce(const worker_protocol::Request& request, int fd, worker_protocol::Reply& reply,
+                    int& pixels);
+    bool send(const worker_protocol::Request& request, int fd);
+    // Kills the worker and collects it; whether it had been killed from outside already.
+    bool stop();
+    [[noreturn]] void replaceAndFail();
+
+    pid_t pid_ = 0;
+    int channel_ = -1;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,119 @@
+#include "pictures/worker_pool.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "pictures/picture_loader.h"
+#include "pictures/worker_client.h"
+#include "platform/errors.h"
+
+namespace quorvane::worker_pool {
+
+namespace {
+
+struct Worker {
+    std::mutex turn;
+    WorkerClient client;
+};
+
+std::array<Worker, 2>& workers() {
+    static std::array<Worker, 2> all;
+    return all;
+}
+
+// Runs `job` on an idle worker, or waits for the first one. Idle workers that died are
+// replaced first, so that none is left unburied.
+template <class Job>
+auto withWorker(Job job) {
+    for (Worker& worker : workers()) {
+        std::unique_lock lock(worker.turn, std::try_to_lock);
+        if (lock.owns_lock()) worker.client.replaceIfDead();
+    }
+    for (Worker& worker : workers()) {
+        std::unique_lock lock(worker.turn, std::try_to_lock);
+        if (lock.owns_lock()) return job(worker.client);
+    }
+    Worker& first = workers().front();
+    std::lock_guard lock(first.turn);
+    return job(first.client);
+}
+
+// Opens the picture file as the loader does: 53 when it does not exist, 481 when it is not a
+// regular file or cannot be read.
+void openFile(QFile& file, const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) raise(err::kFileNotFound, "File not found: " + path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        raise(err::kInvalidPicture, "Invalid picture: " + path);
+}
+
+[[noreturn]] void notAPicture(const QString& path) {
+    raise(err::kInvalidPicture, "Invalid picture: " + path);
+}
+
+}  // namespace
+
+std::atomic<bool>& local() {
+    static std::atomic<bool> inProcess =
+        qEnvironmentVariableIntValue("QUORVANE_DECODE_IN_PROCESS") == 1;
+    return inProcess;
+}
+
+bool inProcess() { return local(); }
+
+void setInProcess(bool inProcess) { local() = inProcess; }
+
+void start() {
+    if (inProcess()) return;
+    // Off the caller's thread: starting a process waits until it has replaced its image.
+    std::thread([] {
+        for (Worker& worker : workers()) {
+            std::lock_guard lock(worker.turn);
+            worker.client.start();
+        }
+    }).detach();
+}
+
+Picture open(const QString& path) {
+    if (path.isEmpty() || inProcess()) return picture_loader::open(path);
+    QFile file(path);
+    openFile(file, path);
+    // The program's own resources have no descriptor and are no outside input.
+    if (file.handle() < 0) return picture_loader::open(file, path);
+    Picture picture;
+    picture.path = path;
+    try {
+        picture.size = withWorker([&](WorkerClient& worker) { return worker.open(file.handle()); });
+    } catch (const VbError&) {
+        notAPicture(path);
+    }
+    return picture;
+}
+
+void decode(Picture& picture, QSize shown, QSize visible) {
+    if (picture.isEmpty() || inProcess()) return picture_loader::decode(picture, shown, visible);
+    QFile file(picture.path);
+    openFile(file, picture.path);
+    if (file.handle() < 0) return picture_loader::decode(picture, file, shown, visible);
+    try {
+        withWorker(
+            [&](WorkerClient& worker) { worker.decode(picture, file.handle(), shown, visible); });
+    } catch (const VbError&) {
+        notAPicture(picture.path);
+    }
+}
+
+std::vector<pid_t> workerPids() {
+    std::vector<pid_t> pids;
+    for (Worker& worker : workers()) {
+        std::lock_guard lock(worker.turn);
+        pids.push_back(worker.client.pid());
+    }
+    return pids;
+}
+
+}  // namespace quorvane::worker_pool

@@ -1,0 +1,37 @@
+#pragma once
+// Picture loading for the windows, in decoding workers: the loader's two stages with the same
+// results and error numbers, but every byte of a picture file is read in a locked-down worker
+// process. This process only opens the file (53 when it is missing, 481 when it is not a
+// readable file) and hands the descriptor over; anything the worker refuses, or a worker that
+// crashes, is killed or takes longer than 10 s, gives 481, and a fresh worker takes over.
+//
+// Two workers, one for each core: the window's picture and the slideshow's next one decode at
+// the same time. QUORVANE_DECODE_IN_PROCESS=1 decodes in this process instead, for debugging.
+
+#include <sys/types.h>
+
+#include <QSize>
+#include <QString>
+#include <vector>
+
+#include "platform/picture.h"
+
+namespace quorvane::worker_pool {
+
+// Starts the workers in the background, so that the first picture finds them ready. Later calls
+// start only workers that are not running.
+void start();
+
+// As picture_loader::open and picture_loader::decode.
+Picture open(const QString& path);
+void decode(Picture& picture, QSize shown, QSize visible = {});
+
+// Whether decoding runs in this process: QUORVANE_DECODE_IN_PROCESS=1 at start, or as set.
+bool inProcess();
+// Decoding in this process or in the workers from now on. For measurements.
+void setInProcess(bool inProcess);
+
+// The workers' process ids, 0 for one that is not running.
+std::vector<pid_t> workerPids();
+
+}  // namespace quorvane::worker_pool
