@@ -1,8 +1,10 @@
 #include "pictures/picture_loader.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +12,8 @@
 #include <tuple>
 #include <utility>
 
+#include "pictures/colour.h"
+#include "pictures/jpeg_colour.h"
 #include "pictures/jpeg_frame.h"
 #include "platform/errors.h"
 
@@ -187,6 +191,40 @@ void startReader(QImageReader& reader, QIODevice& file, const QString& path) {
     prepare(reader);
 }
 
+// The stored image turned upright: mirrored and flipped first, then turned by 90 degrees
+// clockwise, as Qt's readers do it.
+QImage uprightImage(QImage image, Transformations transformation) {
+    const bool mirror = transformation.testFlag(QImageIOHandler::TransformationMirror);
+    const bool flip = transformation.testFlag(QImageIOHandler::TransformationFlip);
+    if (mirror || flip) image.mirror(mirror, flip);
+    if (swapsAxes(transformation)) image = image.transformed(QTransform().rotate(90));
+    return image;
+}
+
+// The colours of a JPEG that Qt's reader does not keep: its ICC profile whatever it is, and
+// whether it is CMYK. The file is read from its start; the reader goes on from where it was.
+pictures::JpegColour jpegColour(QIODevice& file) {
+    const qint64 readerAt = file.pos();
+    if (!file.seek(0)) return {};
+    pictures::JpegColour colour = pictures::readJpegColour(file);
+    file.seek(readerAt);
+    return colour;
+}
+
+// A CMYK JPEG, decoded through its profile as the plan says. Qt's reader would multiply its
+// inks out.
+QImage readCmykJpeg(QIODevice& file, const Plan& plan, QSize stored, Transformations transformation,
+                    const QByteArray& icc) {
+    const int d = plan.denominator;
+    const QRect clip = plan.clip.isNull() ? QRect(QPoint(), stored) : plan.clip;
+    const QRect scaled(clip.topLeft() / d, clip.size() / d);
+    const qint64 readerAt = file.pos();
+    if (!file.seek(0)) return {};
+    QImage image = pictures::decodeCmykJpeg(file, d, scaled, icc);
+    file.seek(readerAt);
+    return uprightImage(std::move(image), transformation);
+}
+
 }  // namespace
 
 Picture open(const QString& path) {
@@ -241,7 +279,9 @@ void decode(Picture& picture, QIODevice& file, QSize shown, QSize visible) {
             QSize(int(std::ceil(visible.width() / sx)), int(std::ceil(visible.height() / sy)))));
 
     Plan plan;
+    pictures::JpegColour colour;
     if (reader.format() == "jpeg") {
+        colour = jpegColour(file);
         plan = planJpeg(stored, transformation, needed, outFor);
         if (!plan.clip.isNull()) reader.setClipRect(plan.clip);
         if (plan.denominator > 1) reader.setScaledSize(plan.clip.size() / plan.denominator);
@@ -253,9 +293,13 @@ void decode(Picture& picture, QIODevice& file, QSize shown, QSize visible) {
     if (plan.bytes > kMaxDecodedBytes) notAPicture(picture.path);
 
     QImage image;
-    {
+    if (colour.cmyk) {
+        image = readCmykJpeg(file, plan, stored, transformation, colour.iccProfile);
+    } else {
         AllocationLimit limit(plan.bytes);
         image = reader.read();
+        // Qt keeps only the profiles it can convert; the JPEG's own is read whatever it is.
+        if (colour.iccProfile.isEmpty()) colour.iccProfile = image.colorSpace().iccProfile();
     }
     if (image.isNull()) notAPicture(picture.path);
     if (plan.denominator == 1 && plan.covered != needed) {
@@ -266,6 +310,9 @@ void decode(Picture& picture, QIODevice& file, QSize shown, QSize visible) {
     const QSize out = outFor(plan.covered.size());
     if (image.size() != out)
         image = image.scaled(out, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Colours are converted at the shown size. A CMYK picture has been converted already.
+    if (!colour.cmyk) image = pictures::toSrgb(std::move(image), colour.iccProfile);
+    image.setColorSpace(QColorSpace());
     picture.pixels = std::move(image);
     picture.region = plan.covered == QRect(QPoint(), own) ? QRect() : plan.covered;
 }
