@@ -2,11 +2,13 @@
 // The one downscaler: averages a stream of rows into a smaller picture. Every source pixel
 // counts in the output pixels it overlaps, weighted by the area it covers (an exact box filter),
 // so a picture made smaller keeps its mean everywhere and shows no moiré. Memory: the output
-// and one row of sums, whatever the source's size.
+// and two rows of sums, whatever the source's size.
 
 #include <QImage>
 #include <QRgb>
 #include <QSize>
+#include <cstdint>
+#include <vector>
 
 namespace quorvane::pictures {
 
@@ -24,8 +26,25 @@ public:
     int rowsAdded() const;
 
     // The picture. Output rows that no source row reached (a truncated file) stay transparent
-    // black, or black for Format_RGB32.
+    // black, or black for Format_RGB32; a row that a truncated file reached in part is the
+    // average of what it got.
     QImage take();
+
+private:
+    void emitRow();
+
+    QSize source_, out_;
+    QImage image_;
+    // Source column x gives the weight columnWeight_[x] to output column columnOut_[x] and the
+    // rest of out_.width() to the next one (source and output pixels measured in units of
+    // 1/out and 1/source of the picture's width, so every weight is a whole number).
+    std::vector<int> columnOut_;
+    std::vector<std::uint32_t> columnWeight_;
+    std::vector<std::uint32_t> rowSums_;     // one source row averaged across, 4 per column
+    std::vector<std::uint64_t> outputSums_;  // the output row being filled, 4 per column
+    std::uint64_t outputWeight_ = 0;         // the vertical weight that row has had
+    int rowsAdded_ = 0;
+    int outputRow_ = 0;
 };
 
 }  // namespace quorvane::pictures

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <utility>
 
+#include "pictures/backend.h"
 #include "pictures/colour.h"
 #include "pictures/jpeg_colour.h"
 #include "pictures/jpeg_frame.h"
@@ -22,6 +23,8 @@ namespace quorvane::picture_loader {
 namespace {
 
 using Transformations = QImageIOHandler::Transformations;
+using pictures::Backend;
+using pictures::Header;
 
 constexpr qint64 kMiB = qint64(1) << 20;
 
@@ -191,12 +194,34 @@ void startReader(QImageReader& reader, QIODevice& file, const QString& path) {
     prepare(reader);
 }
 
-// The stored image turned upright: mirrored and flipped first, then turned by 90 degrees
-// clockwise, as Qt's readers do it.
-QImage uprightImage(QImage image, Transformations transformation) {
+// The backend for the file's format, from its first bytes; null for a format only Qt's image
+// plugins read. The file is at its start afterwards.
+const Backend* backendFor(QIODevice& file, const QString& path) {
+    if (!file.seek(0)) notAPicture(path);
+    const QByteArray head = file.read(64);
+    if (!file.seek(0)) notAPicture(path);
+    for (const Backend* backend : pictures::backends())
+        if (backend->recognises(head)) return backend;
+    return nullptr;
+}
+
+// The header through the backend, checked as Qt's are; VbError 481 names the path.
+Header checkedHeader(const Backend& backend, QIODevice& file, const QString& path) {
+    Header header;
+    try {
+        header = backend.readHeader(file);
+    } catch (const VbError&) {
+        notAPicture(path);
+    }
+    if (!plausible(header.stored)) notAPicture(path);
+    return header;
+}
+
+// The stored image turned upright: mirrored and flipped first, then turned clockwise.
+QImage oriented(QImage image, Transformations transformation) {
     const bool mirror = transformation.testFlag(QImageIOHandler::TransformationMirror);
     const bool flip = transformation.testFlag(QImageIOHandler::TransformationFlip);
-    if (mirror || flip) image.mirror(mirror, flip);
+    if (mirror || flip) image = std::move(image).mirrored(mirror, flip);
     if (swapsAxes(transformation)) image = image.transformed(QTransform().rotate(90));
     return image;
 }
@@ -222,7 +247,7 @@ QImage readCmykJpeg(QIODevice& file, const Plan& plan, QSize stored, Transformat
     if (!file.seek(0)) return {};
     QImage image = pictures::decodeCmykJpeg(file, d, scaled, icc);
     file.seek(readerAt);
-    return uprightImage(std::move(image), transformation);
+    return oriented(std::move(image), transformation);
 }
 
 }  // namespace
@@ -245,6 +270,11 @@ Picture open(QIODevice& file, const QString& path) {
     Picture picture;
     picture.path = path;
     if (path.isEmpty()) return picture;
+    if (const Backend* backend = backendFor(file, path)) {
+        const Header header = checkedHeader(*backend, file, path);
+        picture.size = upright(header.stored, header.orientation);
+        return picture;
+    }
     QImageReader reader;
     startReader(reader, file, path);
     const QSize stored = checkedHeader(reader, file, path);
@@ -254,13 +284,6 @@ Picture open(QIODevice& file, const QString& path) {
 
 void decode(Picture& picture, QIODevice& file, QSize shown, QSize visible) {
     if (picture.isEmpty()) return;
-    QImageReader reader;
-    startReader(reader, file, picture.path);
-    // The file may have changed since open(): its header is checked again.
-    const QSize stored = checkedHeader(reader, file, picture.path);
-    const Transformations transformation = reader.transformation();
-    if (upright(stored, transformation) != picture.size) notAPicture(picture.path);
-
     const QSize own = picture.size;
     if (!shown.isValid()) shown = own;
     shown = shown.expandedTo(QSize(1, 1));
@@ -277,6 +300,37 @@ void decode(Picture& picture, QIODevice& file, QSize shown, QSize visible) {
     if (visible.isValid())
         needed.setSize(own.boundedTo(
             QSize(int(std::ceil(visible.width() / sx)), int(std::ceil(visible.height() / sy)))));
+    const QRect whole(QPoint(), own);
+
+    if (const Backend* backend = backendFor(file, picture.path)) {
+        // The file may have changed since open(): its header is checked again.
+        const Header header = checkedHeader(*backend, file, picture.path);
+        if (upright(header.stored, header.orientation) != own) notAPicture(picture.path);
+        const QSize out = outFor(needed.size());
+        if (qint64(out.width()) * out.height() * 4 > kMaxDecodedBytes) notAPicture(picture.path);
+        const QRect clip = toStored(needed, header.stored, header.orientation);
+        const QSize storedOut = swapsAxes(header.orientation) ? out.transposed() : out;
+        QImage image;
+        try {
+            if (!file.seek(0)) notAPicture(picture.path);
+            image = backend->decode(file, header, clip, storedOut);
+        } catch (const VbError&) {
+            notAPicture(picture.path);
+        }
+        if (image.size() != storedOut) notAPicture(picture.path);
+        // Colours are converted at the shown size.
+        image = pictures::toSrgb(std::move(image), header.iccProfile);
+        picture.pixels = oriented(std::move(image), header.orientation);
+        picture.region = needed == whole ? QRect() : needed;
+        return;
+    }
+
+    QImageReader reader;
+    startReader(reader, file, picture.path);
+    // The file may have changed since open(): its header is checked again.
+    const QSize stored = checkedHeader(reader, file, picture.path);
+    const Transformations transformation = reader.transformation();
+    if (upright(stored, transformation) != own) notAPicture(picture.path);
 
     Plan plan;
     pictures::JpegColour colour;
@@ -288,7 +342,7 @@ void decode(Picture& picture, QIODevice& file, QSize shown, QSize visible) {
     } else {
         // Other decoders read the whole image; what is not needed is cut off afterwards.
         const qint64 bytes = qint64(stored.width()) * stored.height() * bytesPerPixel(reader);
-        plan = {{}, 1, QRect(QPoint(), own), bytes};
+        plan = {{}, 1, whole, bytes};
     }
     if (plan.bytes > kMaxDecodedBytes) notAPicture(picture.path);
 
@@ -314,7 +368,7 @@ void decode(Picture& picture, QIODevice& file, QSize shown, QSize visible) {
     if (!colour.cmyk) image = pictures::toSrgb(std::move(image), colour.iccProfile);
     image.setColorSpace(QColorSpace());
     picture.pixels = std::move(image);
-    picture.region = plan.covered == QRect(QPoint(), own) ? QRect() : plan.covered;
+    picture.region = plan.covered == whole ? QRect() : plan.covered;
 }
 
 }  // namespace quorvane::picture_loader

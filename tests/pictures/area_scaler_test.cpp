@@ -1,0 +1,135 @@
+// The downscaler against an exact floating-point area average, on a checkerboard that must come
+// out flat, and on a stream of rows that ends early.
+#include "pictures/area_scaler.h"
+
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace quorvane::pictures {
+namespace {
+
+QImage scaled(const QImage& source, QSize out, int rows = -1,
+              QImage::Format format = QImage::Format_ARGB32_Premultiplied) {
+    AreaScaler scaler(source.size(), out, format);
+    if (rows < 0) rows = source.height();
+    for (int y = 0; y < rows; ++y) scaler.addRow(reinterpret_cast<const QRgb*>(source.scanLine(y)));
+    EXPECT_EQ(scaler.rowsAdded(), std::min(rows, source.height()));
+    return scaler.take();
+}
+
+// The overlap of [a0, a1) and [b0, b1).
+double overlap(double a0, double a1, double b0, double b1) {
+    return std::max(0.0, std::min(a1, b1) - std::max(a0, b0));
+}
+
+// Channel c (0 blue .. 3 alpha) of output pixel (x, y): every source pixel weighted by the area
+// it shares with the output pixel, divided by the output pixel's area.
+double exactAverage(const QImage& source, QSize out, int x, int y, int c) {
+    const double fx = double(source.width()) / out.width();
+    const double fy = double(source.height()) / out.height();
+    double sum = 0;
+    for (int sy = int(y * fy); sy < std::min(source.height(), int(std::ceil((y + 1) * fy))); ++sy) {
+        const double wy = overlap(sy, sy + 1, y * fy, (y + 1) * fy);
+        const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(sy));
+        for (int sx = int(x * fx); sx < std::min(source.width(), int(std::ceil((x + 1) * fx)));
+             ++sx)
+            sum += wy * overlap(sx, sx + 1, x * fx, (x + 1) * fx) * ((line[sx] >> (8 * c)) & 0xFF);
+    }
+    return sum / (fx * fy);
+}
+
+QImage randomPremultiplied(QSize size, quint32 seed) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int alpha = int(random.bounded(256));
+            line[x] = qRgba(int(random.bounded(alpha + 1)), int(random.bounded(alpha + 1)),
+                            int(random.bounded(alpha + 1)), alpha);
+        }
+    }
+    return image;
+}
+
+TEST(AreaScalerTest, EveryPixelIsTheExactAreaAverageOfWhatItCovers) {
+    const struct {
+        QSize source, out;
+    } cases[] = {
+        {{10, 10}, {10, 10}},  // unchanged
+        {{64, 48}, {8, 6}},    // whole blocks
+        {{97, 61}, {13, 7}},   // fractional overlaps on both axes
+        {{50, 40}, {49, 39}},  // almost every source pixel split between two outputs
+        {{37, 23}, {1, 1}},    // everything into one pixel
+        {{1, 30}, {1, 4}},     // a single column
+        {{300, 2}, {7, 1}},    // a single output row
+    };
+    for (const auto& c : cases) {
+        const QImage source = randomPremultiplied(c.source, quint32(c.source.width() * 131 + 7));
+        const QImage out = scaled(source, c.out);
+        ASSERT_EQ(out.size(), c.out);
+        ASSERT_EQ(out.format(), QImage::Format_ARGB32_Premultiplied);
+        double worst = 0;
+        for (int y = 0; y < c.out.height(); ++y)
+            for (int x = 0; x < c.out.width(); ++x)
+                for (int ch = 0; ch < 4; ++ch) {
+                    const int got = int((out.pixel(x, y) >> (8 * ch)) & 0xFF);
+                    worst = std::max(worst, std::abs(got - exactAverage(source, c.out, x, y, ch)));
+                }
+        // Rounded to the nearest level, nothing more.
+        EXPECT_LE(worst, 0.5 + 1e-9) << c.source.width() << "x" << c.source.height() << " -> "
+                                     << c.out.width() << "x" << c.out.height();
+    }
+}
+
+TEST(AreaScalerTest, OnePixelCheckerboardComesOutFlat) {
+    // At ratios that are not whole numbers, a sampling or two-tap filter shows moiré here.
+    for (const QSize out : {QSize(337, 233), QSize(1017, 567), QSize(1999, 1499)}) {
+        QImage board(4000, 3000, QImage::Format_RGB32);
+        for (int y = 0; y < board.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(board.scanLine(y));
+            for (int x = 0; x < board.width(); ++x)
+                line[x] = (x + y) % 2 ? 0xFFFFFFFFu : 0xFF000000u;
+        }
+        const QImage flat = scaled(board, out, -1, QImage::Format_RGB32);
+        int lowest = 255, highest = 0;
+        for (int y = 0; y < out.height(); ++y)
+            for (int x = 0; x < out.width(); ++x) {
+                lowest = std::min(lowest, qGreen(flat.pixel(x, y)));
+                highest = std::max(highest, qGreen(flat.pixel(x, y)));
+            }
+        EXPECT_GE(lowest, 127 - 3) << out.width();
+        EXPECT_LE(highest, 128 + 3) << out.width();
+    }
+}
+
+TEST(AreaScalerTest, StreamThatEndsEarlyFillsTheRowsItReached) {
+    // 35 white rows of 100 reach output rows 0..3 of 10; row 3 only through its first half.
+    QImage white(8, 100, QImage::Format_ARGB32_Premultiplied);
+    white.fill(0xFFFFFFFFu);
+    for (const auto format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+        const QImage out = scaled(white, QSize(4, 10), 35, format);
+        ASSERT_EQ(out.format(), format);
+        for (int y = 0; y < 10; ++y) {
+            const QRgb expected = y <= 3                           ? 0xFFFFFFFFu
+                                  : format == QImage::Format_RGB32 ? 0xFF000000u
+                                                                   : 0u;
+            for (int x = 0; x < 4; ++x) EXPECT_EQ(out.pixel(x, y), expected) << "row " << y;
+        }
+    }
+    // Rows beyond the source's height change nothing.
+    AreaScaler scaler(QSize(8, 2), QSize(4, 1));
+    const std::vector<QRgb> row(8, 0xFFFFFFFFu), black(8, 0xFF000000u);
+    scaler.addRow(row.data());
+    scaler.addRow(row.data());
+    scaler.addRow(black.data());
+    EXPECT_EQ(scaler.rowsAdded(), 2);
+    EXPECT_EQ(scaler.take().pixel(0, 0), 0xFFFFFFFFu);
+}
+
+}  // namespace
+}  // namespace quorvane::pictures
