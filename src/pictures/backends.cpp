@@ -1,10 +1,11 @@
 #include "pictures/backend.h"
+#include "pictures/heif_backend.h"
 
 namespace quorvane::pictures {
 
 const std::vector<const Backend*>& backends() {
     static const std::vector<const Backend*> all = [] {
-        std::vector<const Backend*> list = {};
+        std::vector<const Backend*> list = {&heifBackend()};
         for (const Backend* backend : list) backend->prepare();
         return list;
     }();
