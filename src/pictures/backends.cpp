@@ -1,11 +1,12 @@
 #include "pictures/backend.h"
 #include "pictures/heif_backend.h"
+#include "pictures/jxl_backend.h"
 
 namespace quorvane::pictures {
 
 const std::vector<const Backend*>& backends() {
     static const std::vector<const Backend*> all = [] {
-        std::vector<const Backend*> list = {&heifBackend()};
+        std::vector<const Backend*> list = {&heifBackend(), &jxlBackend()};
         for (const Backend* backend : list) backend->prepare();
         return list;
     }();
