@@ -79,6 +79,10 @@ class HeifBackend final : public Backend {
 public:
     const char* name() const override { return "heif"; }
 
+    QList<QByteArray> mimeTypes() const override {
+        return {"image/heif", "image/heic", "image/avif"};
+    }
+
     bool recognises(QByteArrayView head) const override {
         if (head.size() < 12) return false;
         const heif_filetype_result result =

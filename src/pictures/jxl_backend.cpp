@@ -196,6 +196,8 @@ class JxlBackend final : public Backend {
 public:
     const char* name() const override { return "jxl"; }
 
+    QList<QByteArray> mimeTypes() const override { return {"image/jxl"}; }
+
     bool recognises(QByteArrayView head) const override {
         const JxlSignature signature =
             JxlSignatureCheck(reinterpret_cast<const uint8_t*>(head.data()), size_t(head.size()));

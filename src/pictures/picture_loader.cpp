@@ -252,6 +252,12 @@ QImage readCmykJpeg(QIODevice& file, const Plan& plan, QSize stored, Transformat
 
 }  // namespace
 
+QList<QByteArray> mimeTypes() {
+    QList<QByteArray> types = QImageReader::supportedMimeTypes();
+    for (const Backend* backend : pictures::backends()) types += backend->mimeTypes();
+    return types;
+}
+
 Picture open(const QString& path) {
     if (path.isEmpty()) return Picture{};
     QFile file(path);
