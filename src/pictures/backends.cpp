@@ -1,4 +1,5 @@
-#include "pictures/backend.h"
+#include "pictures/backends.h"
+
 #include "pictures/heif_backend.h"
 #include "pictures/jxl_backend.h"
 
@@ -6,7 +7,8 @@ namespace quorvane::pictures {
 
 const std::vector<const Backend*>& backends() {
     static const std::vector<const Backend*> all = [] {
-        std::vector<const Backend*> list = {&heifBackend(), &jxlBackend()};
+        std::vector<const Backend*> list = {&pngBackend(), &bmpBackend(), &heifBackend(),
+                                            &jxlBackend()};
         for (const Backend* backend : list) backend->prepare();
         return list;
     }();

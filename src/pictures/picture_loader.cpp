@@ -12,6 +12,7 @@
 #include <tuple>
 #include <utility>
 
+#include "pictures/area_scaler.h"
 #include "pictures/backend.h"
 #include "pictures/colour.h"
 #include "pictures/jpeg_colour.h"
@@ -217,6 +218,30 @@ Header checkedHeader(const Backend& backend, QIODevice& file, const QString& pat
     return header;
 }
 
+// A decoded image made smaller by the area downscaler, row by row, so that no second full-size
+// copy is made for a format the downscaler does not take directly.
+QImage areaScaled(const QImage& image, QSize out) {
+    const bool alpha = image.hasAlphaChannel();
+    const QImage::Format format =
+        alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    pictures::AreaScaler scaler(image.size(), out, format);
+    for (int y = 0; y < image.height(); ++y) {
+        if (image.format() == format) {
+            scaler.addRow(reinterpret_cast<const QRgb*>(image.constScanLine(y)));
+            continue;
+        }
+        const QImage row(image.constScanLine(y), image.width(), 1, image.bytesPerLine(),
+                         image.format(), nullptr, nullptr);
+        QImage converted = row;
+        if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono ||
+            image.format() == QImage::Format_MonoLSB)
+            converted.setColorTable(image.colorTable());
+        converted = converted.convertToFormat(format);
+        scaler.addRow(reinterpret_cast<const QRgb*>(converted.constScanLine(0)));
+    }
+    return scaler.take();
+}
+
 // The stored image turned upright: mirrored and flipped first, then turned clockwise.
 QImage oriented(QImage image, Transformations transformation) {
     const bool mirror = transformation.testFlag(QImageIOHandler::TransformationMirror);
@@ -368,8 +393,11 @@ void decode(Picture& picture, QIODevice& file, QSize shown, QSize visible) {
     }
 
     const QSize out = outFor(plan.covered.size());
-    if (image.size() != out)
+    if (image.width() >= out.width() && image.height() >= out.height()) {
+        if (image.size() != out) image = areaScaled(image, out);
+    } else {
         image = image.scaled(out, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     // Colours are converted at the shown size. A CMYK picture has been converted already.
     if (!colour.cmyk) image = pictures::toSrgb(std::move(image), colour.iccProfile);
     image.setColorSpace(QColorSpace());

@@ -46,10 +46,10 @@ TEST_P(EmbeddedProfile, JpegComesOutAsTheSrgbOriginal) {
     QTemporaryDir dir;
     const QByteArray profile = GetParam().profile();
     const QImage stored = convertedFromSrgb(original(), GetParam().sameColours());
-    ASSERT_GT(rmsDifference(stored, original()), kVisiblyDifferent);
+    ASSERT_GT(rmsColourDifference(stored, original()), kVisiblyDifferent);
 
     const QImage shown = loaded(dir, "photo.jpg", jpegWithProfile(stored, profile));
-    const double rms = rmsDifference(shown, original());
+    const double rms = rmsColourDifference(shown, original());
     RecordProperty("rms", std::to_string(rms));
     EXPECT_LE(rms, kWithinTwoLevels) << GetParam().name;
 }
@@ -66,7 +66,7 @@ TEST(EmbeddedProfile, CmykJpegComesOutAsTheSrgbOriginalThroughItsProfile) {
     const QImage srgb = original();
     const QByteArray jpeg =
         cmykJpegWithProfile(invertedCmykFromSrgb(srgb), srgb.size(), cmykProfile());
-    const double rms = rmsDifference(loaded(dir, "cmyk.jpg", jpeg), srgb);
+    const double rms = rmsColourDifference(loaded(dir, "cmyk.jpg", jpeg), srgb);
     RecordProperty("rms", std::to_string(rms));
     EXPECT_LE(rms, kWithinTwoLevels);
 }
@@ -86,9 +86,9 @@ TEST(EmbeddedProfile, GreyJpegWithLinearProfileComesOutAsTheSrgbOriginal) {
     QTemporaryDir dir;
     const QImage grey = original().convertToFormat(QImage::Format_Grayscale8);
     const QImage stored = greyConvertedFromSrgb(grey, linearGreyProfile());
-    ASSERT_GT(rmsDifference(stored, grey), kVisiblyDifferent);
+    ASSERT_GT(rmsColourDifference(stored, grey), kVisiblyDifferent);
     const QImage shown = loaded(dir, "grey.jpg", jpegWithProfile(stored, linearGreyProfile()));
-    EXPECT_LE(rmsDifference(shown, grey), kWithinTwoLevels);
+    EXPECT_LE(rmsColourDifference(shown, grey), kWithinTwoLevels);
 }
 
 // What is not a usable profile: the pixels are shown as stored, exactly as without one.

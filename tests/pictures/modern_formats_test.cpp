@@ -93,7 +93,7 @@ TEST_F(ModernFormats, ShownUprightAtTheirHeaderSizeAndDecodedAtTheShownSize) {
 TEST_F(ModernFormats, EmbeddedDisplayP3ProfileIsShownInSrgb) {
     const QImage original = makeTestImage(QSize(240, 160));
     const QImage stored = convertedFromSrgb(original, displayP3Profile());
-    ASSERT_GT(rmsDifference(stored, original), 5.0);
+    ASSERT_GT(rmsColourDifference(stored, original), 5.0);
     for (const char* format : {"heic", "avif", "jxl"}) {
         SCOPED_TRACE(format);
         // The same picture stored in sRGB without a profile: what the encoder's loss alone
@@ -104,9 +104,9 @@ TEST_F(ModernFormats, EmbeddedDisplayP3ProfileIsShownInSrgb) {
                                                      stored, false, displayP3Profile());
         ASSERT_FALSE(made.path.isEmpty() || plain.path.isEmpty()) << "the encoder failed";
         const QImage shown = loaded(made.path);
-        const double rms = rmsDifference(shown, loaded(plain.path));
+        const double rms = rmsColourDifference(shown, loaded(plain.path));
         RecordProperty(std::string(format) + "_rms", std::to_string(rms));
-        EXPECT_LE(rms, 2.0) << "from the original: " << rmsDifference(shown, original);
+        EXPECT_LE(rms, 2.0) << "from the original: " << rmsColourDifference(shown, original);
     }
 }
 

@@ -8,8 +8,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "platform/errors.h"
 #include "pictures/probe_runner.h"
+#include "platform/errors.h"
 #include "support/sanitizers.h"
 
 namespace quorvane {

@@ -13,8 +13,8 @@
 #include <functional>
 #include <thread>
 
-#include "platform/errors.h"
 #include "pictures/probe_runner.h"
+#include "platform/errors.h"
 #include "support/test_pictures.h"
 
 namespace quorvane {

@@ -13,12 +13,12 @@ QSize parseSize(const QByteArray& text) {
 
 // Runs one child over files from `first` on; returns how many files it finished or gave up on.
 qsizetype runBatch(const QString& folder, const QStringList& files, qsizetype first, int batchSize,
-                   int budgetMs, QHash<QString, ProbeResult>& results) {
+                   int budgetMs, const QStringList& options, QHash<QString, ProbeResult>& results) {
     const QStringList batch = files.mid(first, batchSize);
     QProcess child;
     child.setWorkingDirectory(folder);
     child.setStandardErrorFile(QProcess::nullDevice());  // decoder warnings
-    child.start(QStringLiteral(QUORVANE_BINARY_DIR "/picture-probe"), batch);
+    child.start(QStringLiteral(QUORVANE_BINARY_DIR "/picture-probe"), options + batch);
     if (!child.waitForStarted()) return batch.size();
 
     qsizetype done = 0;
@@ -82,10 +82,10 @@ const char* kindName(ProbeResult::Kind kind) {
 }
 
 QHash<QString, ProbeResult> probePictures(const QString& folder, const QStringList& files,
-                                          int batchSize, int budgetMs) {
+                                          int batchSize, int budgetMs, const QStringList& options) {
     QHash<QString, ProbeResult> results;
     for (qsizetype next = 0; next < files.size();)
-        next += runBatch(folder, files, next, batchSize, budgetMs, results);
+        next += runBatch(folder, files, next, batchSize, budgetMs, options, results);
     return results;
 }
 

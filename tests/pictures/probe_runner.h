@@ -21,7 +21,9 @@ struct ProbeResult {
 const char* kindName(ProbeResult::Kind kind);
 
 // Probes the files (paths relative to `folder`), each within `budgetMs`; results by path.
+// `options` go first on the probe's command line ("--within WxH": the full view's fit).
 QHash<QString, ProbeResult> probePictures(const QString& folder, const QStringList& files,
-                                          int batchSize = 100, int budgetMs = 10000);
+                                          int batchSize = 100, int budgetMs = 10000,
+                                          const QStringList& options = {});
 
 }  // namespace quorvane::testing

@@ -240,7 +240,7 @@ QByteArray cmykJpegWithProfile(const std::vector<uchar>& cmyk, QSize size,
     return bytes;
 }
 
-double rmsDifference(const QImage& a, const QImage& b) {
+double rmsColourDifference(const QImage& a, const QImage& b) {
     if (a.size() != b.size()) return 255;
     const QImage x = a.convertToFormat(QImage::Format_RGB32);
     const QImage y = b.convertToFormat(QImage::Format_RGB32);

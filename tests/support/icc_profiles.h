@@ -32,6 +32,6 @@ QByteArray cmykJpegWithProfile(const std::vector<uchar>& cmyk, QSize size,
                                const QByteArray& profile);
 
 // Root mean square difference of the colour channels, 0..255; 255 if the sizes differ.
-double rmsDifference(const QImage& a, const QImage& b);
+double rmsColourDifference(const QImage& a, const QImage& b);
 
 }  // namespace quorvane::testing

@@ -3,6 +3,9 @@
 // unstretched image control on a 1920 x 1080 screen, and decoded once. Tests run it in a child
 // process so that a crash or hang on one file fails a test rather than the test program.
 //
+// With "--within WxH" first, each picture is shown as large as fits into that box instead (the
+// full view), never larger than its own size.
+//
 // For each file it prints "start<TAB>path" before loading, then one result line:
 //   path<TAB>load<TAB>WxH (picture size)<TAB>WxH (decoded pixels)<TAB>peak resident memory in KiB
 //   path<TAB>fail<TAB>error number<TAB>-<TAB>peak resident memory in KiB
@@ -11,9 +14,9 @@
 #include <QFile>
 #include <cstdio>
 
+#include "pictures/picture_loader.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
-#include "pictures/picture_loader.h"
 #include "viewer/fit_picture.h"
 
 namespace {
@@ -39,15 +42,27 @@ int main(int argc, char** argv) {
     using namespace quorvane;
     const QSize screen(1920, 1080);
     const QSize image1(337, 233);  // Image1's design size in the main window
-    for (const QString& path : app.arguments().mid(1)) {
+    QStringList paths = app.arguments().mid(1);
+    QSize within;
+    if (paths.size() >= 2 && paths[0] == "--within") {
+        const QStringList parts = paths[1].split('x');
+        within = QSize(parts.value(0).toInt(), parts.value(1).toInt());
+        paths = paths.mid(2);
+    }
+    for (const QString& path : paths) {
         const QByteArray name = path.toLocal8Bit();
         std::printf("start\t%s\n", name.constData());
         std::fflush(stdout);
         QByteArray result;
         try {
             Picture picture = picture_loader::open(path);
-            const QSize outer = PictureBox::outerSizeFor(picture.size);
-            const QSize shown = fitImageSize(outer, image1, false, picture.size, 5055, 3495);
+            QSize shown;
+            if (within.isValid()) {
+                shown = picture.size.scaled(within, Qt::KeepAspectRatio).boundedTo(picture.size);
+            } else {
+                const QSize outer = PictureBox::outerSizeFor(picture.size);
+                shown = fitImageSize(outer, image1, false, picture.size, 5055, 3495);
+            }
             picture_loader::decode(picture, shown, screen);
             result = "load\t" + text(picture.size) + '\t' + text(picture.pixels.size());
         } catch (const VbError& error) {

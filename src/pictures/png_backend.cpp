@@ -1,0 +1,173 @@
+// PNG through libspng, row by row into the downscaler. An interlaced PNG delivers its rows in
+// seven passes, so the rows of the clip are kept whole until the last pass.
+
+#include <spng.h>
+
+#include <QRect>
+#include <memory>
+#include <vector>
+
+#include "pictures/area_scaler.h"
+#include "pictures/backends.h"
+#include "pictures/exif_orientation.h"
+#include "pictures/picture_loader.h"
+#include "platform/errors.h"
+
+namespace quorvane::pictures {
+
+namespace {
+
+[[noreturn]] void notAPng() { raise(err::kInvalidPicture, "Invalid PNG"); }
+
+struct ContextFree {
+    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+using Context = std::unique_ptr<spng_ctx, ContextFree>;
+
+int readFromDevice(spng_ctx*, void* user, void* dest, size_t length) {
+    auto* device = static_cast<QIODevice*>(user);
+    return device->read(static_cast<char*>(dest), qint64(length)) == qint64(length) ? 0
+                                                                                    : SPNG_IO_EOF;
+}
+
+// A decoder reading the device, with its IHDR read and checked.
+Context start(QIODevice& device, spng_ihdr& ihdr) {
+    Context ctx(spng_ctx_new(0));
+    if (!ctx) notAPng();
+    spng_set_png_stream(ctx.get(), readFromDevice, &device);
+    spng_set_image_limits(ctx.get(), picture_loader::kMaxSide, picture_loader::kMaxSide);
+    // Text, profiles and other chunks kept in memory: far more than any real file has.
+    spng_set_chunk_limits(ctx.get(), 0x7FFFFFFF, size_t(64) << 20);
+    if (spng_get_ihdr(ctx.get(), &ihdr) != 0) notAPng();
+    return ctx;
+}
+
+// Whether a decoding error means the file ended early: the rows so far are then shown. Any other
+// error (a checksum, the compressed data, a filter) refuses the file.
+bool truncated(int status) {
+    return status == SPNG_IO_EOF || status == SPNG_IO_ERROR || status == SPNG_EOF;
+}
+
+// Reads on after the last row to the end of the compressed data, whose checksum is checked there.
+void finish(spng_ctx* ctx) {
+    const int status = spng_decode_chunks(ctx);
+    if (status != 0 && !truncated(status)) notAPng();
+}
+
+bool hasAlpha(spng_ctx* ctx, const spng_ihdr& ihdr) {
+    if (ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
+        ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA)
+        return true;
+    spng_trns trns;
+    return spng_get_trns(ctx, &trns) == 0;
+}
+
+// count pixels of libspng's RGBA8 or RGB8 rows as premultiplied ARGB.
+void toArgb(const uchar* in, QRgb* out, int count, bool alpha) {
+    if (!alpha) {
+        for (int i = 0; i < count; ++i, in += 3) out[i] = qRgb(in[0], in[1], in[2]);
+        return;
+    }
+    for (int i = 0; i < count; ++i, in += 4) {
+        const QRgb pixel = qRgba(in[0], in[1], in[2], in[3]);
+        out[i] = in[3] == 255 ? pixel : qPremultiply(pixel);
+    }
+}
+
+class PngBackend : public Backend {
+public:
+    const char* name() const override { return "png"; }
+
+    bool recognises(QByteArrayView head) const override {
+        return head.startsWith(QByteArrayView("\x89PNG\r\n\x1a\n", 8));
+    }
+
+    Header readHeader(QIODevice& device) const override {
+        spng_ihdr ihdr;
+        const Context ctx = start(device, ihdr);
+        Header header;
+        header.stored = QSize(int(ihdr.width), int(ihdr.height));
+        spng_iccp iccp;
+        if (spng_get_iccp(ctx.get(), &iccp) == 0)
+            header.iccProfile = QByteArray(iccp.profile, qsizetype(iccp.profile_len));
+        spng_exif exif;
+        if (spng_get_exif(ctx.get(), &exif) == 0)
+            header.orientation = exifOrientation(QByteArrayView(exif.data, qsizetype(exif.length)));
+        return header;
+    }
+
+    QImage decode(QIODevice& device, const Header& header, QRect clip, QSize out) const override {
+        spng_ihdr ihdr;
+        const Context ctx = start(device, ihdr);
+        if (QSize(int(ihdr.width), int(ihdr.height)) != header.stored) notAPng();
+        const bool alpha = hasAlpha(ctx.get(), ihdr);
+        const int format = alpha ? SPNG_FMT_RGBA8 : SPNG_FMT_RGB8;
+        if (spng_decode_image(ctx.get(), nullptr, 0, format,
+                              SPNG_DECODE_PROGRESSIVE | (alpha ? SPNG_DECODE_TRNS : 0)) != 0)
+            notAPng();
+
+        const size_t rowBytes = size_t(ihdr.width) * (alpha ? 4 : 3);
+        const QImage::Format outFormat =
+            alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+        AreaScaler scaler(clip.size(), out, outFormat);
+        std::vector<QRgb> argb(clip.width());
+        const size_t skip = size_t(clip.x()) * (alpha ? 4 : 3);
+        auto add = [&](const uchar* row) {
+            toArgb(row + skip, argb.data(), clip.width(), alpha);
+            scaler.addRow(argb.data());
+        };
+
+        if (ihdr.interlace_method == SPNG_INTERLACE_NONE) {
+            std::vector<uchar> row(rowBytes);
+            for (;;) {
+                spng_row_info info;
+                if (spng_get_row_info(ctx.get(), &info) != 0) break;
+                const int status = spng_decode_row(ctx.get(), row.data(), rowBytes);
+                if (truncated(status)) break;
+                if (status != 0 && status != SPNG_EOI) notAPng();
+                const int y = int(info.row_num);
+                if (y >= clip.y()) add(row.data());
+                if (status == SPNG_EOI) {
+                    finish(ctx.get());
+                    break;
+                }
+                if (y >= clip.bottom()) break;
+            }
+            if (scaler.rowsAdded() == 0) notAPng();
+            return scaler.take();
+        }
+
+        // Interlaced: every pass adds pixels to rows all over the picture.
+        if (qint64(rowBytes) * clip.height() > picture_loader::kMaxDecodedBytes) notAPng();
+        std::vector<uchar> rows(rowBytes * clip.height()), elsewhere(rowBytes);
+        bool any = false;
+        for (;;) {
+            spng_row_info info;
+            if (spng_get_row_info(ctx.get(), &info) != 0) break;
+            const int y = int(info.row_num);
+            uchar* target = clip.contains(clip.x(), y)
+                                ? rows.data() + size_t(y - clip.y()) * rowBytes
+                                : elsewhere.data();
+            const int status = spng_decode_row(ctx.get(), target, rowBytes);
+            if (truncated(status)) break;
+            if (status != 0 && status != SPNG_EOI) notAPng();
+            any = true;
+            if (status == SPNG_EOI) {
+                finish(ctx.get());
+                break;
+            }
+        }
+        if (!any) notAPng();
+        for (int y = 0; y < clip.height(); ++y) add(rows.data() + size_t(y) * rowBytes);
+        return scaler.take();
+    }
+};
+
+}  // namespace
+
+const Backend& pngBackend() {
+    static const PngBackend backend;
+    return backend;
+}
+
+}  // namespace quorvane::pictures
