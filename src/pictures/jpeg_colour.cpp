@@ -18,7 +18,7 @@ namespace {
 struct DeviceSource {
     jpeg_source_mgr manager{};
     QIODevice* device = nullptr;
-    std::array<JOCTET, 16384> buffer{};
+    std::array<JOCTET, 2048> buffer{};  // small: mostly only the header is read
 };
 
 constexpr std::array<JOCTET, 2> kEndOfImage{0xFF, 0xD9};

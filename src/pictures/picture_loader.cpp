@@ -252,11 +252,16 @@ QImage oriented(QImage image, Transformations transformation) {
 }
 
 // The colours of a JPEG that Qt's reader does not keep: its ICC profile whatever it is, and
-// whether it is CMYK. The file is read from its start; the reader goes on from where it was.
-pictures::JpegColour jpegColour(QIODevice& file) {
+// whether it is CMYK. The marker walk is cheap; libjpeg reads the header only for a file with a
+// profile (`needProfile`) or four components. The reader goes on from where it was.
+pictures::JpegColour jpegColour(QIODevice& file, bool needProfile) {
     const qint64 readerAt = file.pos();
     if (!file.seek(0)) return {};
-    pictures::JpegColour colour = pictures::readJpegColour(file);
+    const std::optional<JpegFrame> frame = readJpegFrame(file);
+    pictures::JpegColour colour;
+    if (frame && ((needProfile && frame->iccProfile) || frame->components.size() == 4) &&
+        file.seek(0))
+        colour = pictures::readJpegColour(file);
     file.seek(readerAt);
     return colour;
 }
@@ -356,6 +361,8 @@ void decode(Picture& picture, QIODevice& file, QSize shown, QSize visible) {
         return;
     }
 
+    // Read before Qt's reader starts on the file, so that its buffered reading is not disturbed.
+    pictures::JpegColour colour = jpegColour(file, false);
     QImageReader reader;
     startReader(reader, file, picture.path);
     // The file may have changed since open(): its header is checked again.
@@ -364,9 +371,7 @@ void decode(Picture& picture, QIODevice& file, QSize shown, QSize visible) {
     if (upright(stored, transformation) != own) notAPicture(picture.path);
 
     Plan plan;
-    pictures::JpegColour colour;
     if (reader.format() == "jpeg") {
-        colour = jpegColour(file);
         plan = planJpeg(stored, transformation, needed, outFor);
         if (!plan.clip.isNull()) reader.setClipRect(plan.clip);
         if (plan.denominator > 1) reader.setScaledSize(plan.clip.size() / plan.denominator);
@@ -383,8 +388,10 @@ void decode(Picture& picture, QIODevice& file, QSize shown, QSize visible) {
     } else {
         AllocationLimit limit(plan.bytes);
         image = reader.read();
-        // Qt keeps only the profiles it can convert; the JPEG's own is read whatever it is.
-        if (colour.iccProfile.isEmpty()) colour.iccProfile = image.colorSpace().iccProfile();
+        // Qt keeps only the profiles it can convert; a JPEG's other profiles are read after.
+        colour.iccProfile = image.colorSpace().iccProfile();
+        if (colour.iccProfile.isEmpty() && reader.format() == "jpeg")
+            colour.iccProfile = jpegColour(file, true).iccProfile;
     }
     if (image.isNull()) notAPicture(picture.path);
     if (plan.denominator == 1 && plan.covered != needed) {
