@@ -9,6 +9,7 @@
 #include <QIODevice>
 #include <QImage>
 #include <QImageIOHandler>
+#include <QList>
 #include <QRect>
 #include <QSize>
 #include <vector>
@@ -27,6 +28,9 @@ public:
     virtual ~Backend() = default;
 
     virtual const char* name() const = 0;
+
+    // The MIME types of the files this backend reads, for the desktop's "open with".
+    virtual QList<QByteArray> mimeTypes() const { return {}; }
 
     // Whether `head`, the first bytes of a file (64 of them, or the whole file if it is shorter),
     // show this backend's format.

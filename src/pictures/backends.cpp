@@ -1,11 +1,15 @@
 #include "pictures/backends.h"
 
+#include "pictures/heif_backend.h"
+#include "pictures/jxl_backend.h"
+
 namespace quorvane::pictures {
 
 const std::vector<const Backend*>& backends() {
     static const std::vector<const Backend*> all = [] {
-        std::vector<const Backend*> list = {&pngBackend(), &bmpBackend(), &tiffBackend(),
-                                            &webpBackend(), &gifBackend()};
+        std::vector<const Backend*> list = {&pngBackend(),  &bmpBackend(),  &tiffBackend(),
+                                            &webpBackend(), &gifBackend(),  &heifBackend(),
+                                            &jxlBackend()};
         for (const Backend* backend : list) backend->prepare();
         return list;
     }();

@@ -1,5 +1,6 @@
 #include "pictures/jpeg_frame.h"
 
+#include <QByteArray>
 #include <algorithm>
 
 namespace quorvane {
@@ -61,6 +62,7 @@ std::optional<JpegFrame> readJpegFrame(QIODevice& device) {
     Reader in(device);
     if (in.byte() != 0xFF || in.byte() != 0xD8) return {};
     std::optional<JpegFrame> frame;
+    bool seenIcc = false;
     constexpr int kMaxSegments = 10000;
     for (int segment = 0; segment < kMaxSegments; ++segment) {
         // libjpeg skips stray bytes before a marker, and fill bytes of 0xFF.
@@ -92,7 +94,14 @@ std::optional<JpegFrame> readJpegFrame(QIODevice& device) {
             const int inScan = in.byte();
             if (!frame || inScan < 1) return {};
             frame->multiScan = frame->progressive || inScan < frame->components.size();
+            frame->iccProfile = seenIcc;
             return frame;
+        } else if (marker == 0xE2 && length >= 2 + 12) {
+            // APP2: an embedded ICC profile is a run of these, each named "ICC_PROFILE".
+            QByteArray name(12, '\0');
+            for (char& c : name) c = char(in.byte());
+            if (name == QByteArray("ICC_PROFILE\0", 12)) seenIcc = true;
+            if (!in.skip(length - 2 - 12)) return {};
         } else if (!in.skip(length - 2)) {
             return {};
         }

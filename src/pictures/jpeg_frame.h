@@ -18,7 +18,8 @@ struct JpegFrame {
     int width = 0;
     int height = 0;
     bool progressive = false;
-    bool multiScan = false;  // decoded in buffered mode: all coefficients kept
+    bool multiScan = false;   // decoded in buffered mode: all coefficients kept
+    bool iccProfile = false;  // an ICC profile is embedded before the frame
     QList<Component> components;
 
     // The bytes libjpeg allocates for the coefficients of the whole picture: 64 coefficients

@@ -1,5 +1,6 @@
 #include "pictures/picture_loader.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -13,6 +14,8 @@
 
 #include "pictures/area_scaler.h"
 #include "pictures/backend.h"
+#include "pictures/colour.h"
+#include "pictures/jpeg_colour.h"
 #include "pictures/jpeg_frame.h"
 #include "platform/errors.h"
 
@@ -248,7 +251,42 @@ QImage oriented(QImage image, Transformations transformation) {
     return image;
 }
 
+// The colours of a JPEG that Qt's reader does not keep: its ICC profile whatever it is, and
+// whether it is CMYK. The marker walk is cheap; libjpeg reads the header only for a file with a
+// profile (`needProfile`) or four components. The reader goes on from where it was.
+pictures::JpegColour jpegColour(QIODevice& file, bool needProfile) {
+    const qint64 readerAt = file.pos();
+    if (!file.seek(0)) return {};
+    const std::optional<JpegFrame> frame = readJpegFrame(file);
+    pictures::JpegColour colour;
+    if (frame && ((needProfile && frame->iccProfile) || frame->components.size() == 4) &&
+        file.seek(0))
+        colour = pictures::readJpegColour(file);
+    file.seek(readerAt);
+    return colour;
+}
+
+// A CMYK JPEG, decoded through its profile as the plan says. Qt's reader would multiply its
+// inks out.
+QImage readCmykJpeg(QIODevice& file, const Plan& plan, QSize stored, Transformations transformation,
+                    const QByteArray& icc) {
+    const int d = plan.denominator;
+    const QRect clip = plan.clip.isNull() ? QRect(QPoint(), stored) : plan.clip;
+    const QRect scaled(clip.topLeft() / d, clip.size() / d);
+    const qint64 readerAt = file.pos();
+    if (!file.seek(0)) return {};
+    QImage image = pictures::decodeCmykJpeg(file, d, scaled, icc);
+    file.seek(readerAt);
+    return oriented(std::move(image), transformation);
+}
+
 }  // namespace
+
+QList<QByteArray> mimeTypes() {
+    QList<QByteArray> types = QImageReader::supportedMimeTypes();
+    for (const Backend* backend : pictures::backends()) types += backend->mimeTypes();
+    return types;
+}
 
 Picture open(const QString& path) {
     if (path.isEmpty()) return Picture{};
@@ -316,11 +354,15 @@ void decode(Picture& picture, QIODevice& file, QSize shown, QSize visible) {
             notAPicture(picture.path);
         }
         if (image.size() != storedOut) notAPicture(picture.path);
+        // Colours are converted at the shown size.
+        image = pictures::toSrgb(std::move(image), header.iccProfile);
         picture.pixels = oriented(std::move(image), header.orientation);
         picture.region = needed == whole ? QRect() : needed;
         return;
     }
 
+    // Read before Qt's reader starts on the file, so that its buffered reading is not disturbed.
+    pictures::JpegColour colour = jpegColour(file, false);
     QImageReader reader;
     startReader(reader, file, picture.path);
     // The file may have changed since open(): its header is checked again.
@@ -341,9 +383,15 @@ void decode(Picture& picture, QIODevice& file, QSize shown, QSize visible) {
     if (plan.bytes > kMaxDecodedBytes) notAPicture(picture.path);
 
     QImage image;
-    {
+    if (colour.cmyk) {
+        image = readCmykJpeg(file, plan, stored, transformation, colour.iccProfile);
+    } else {
         AllocationLimit limit(plan.bytes);
         image = reader.read();
+        // Qt keeps only the profiles it can convert; a JPEG's other profiles are read after.
+        colour.iccProfile = image.colorSpace().iccProfile();
+        if (colour.iccProfile.isEmpty() && reader.format() == "jpeg")
+            colour.iccProfile = jpegColour(file, true).iccProfile;
     }
     if (image.isNull()) notAPicture(picture.path);
     if (plan.denominator == 1 && plan.covered != needed) {
@@ -357,6 +405,9 @@ void decode(Picture& picture, QIODevice& file, QSize shown, QSize visible) {
     } else {
         image = image.scaled(out, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
+    // Colours are converted at the shown size. A CMYK picture has been converted already.
+    if (!colour.cmyk) image = pictures::toSrgb(std::move(image), colour.iccProfile);
+    image.setColorSpace(QColorSpace());
     picture.pixels = std::move(image);
     picture.region = plan.covered == whole ? QRect() : plan.covered;
 }

@@ -5,7 +5,9 @@
 // a readable picture with 481. Only the first frame of an animation or the first page of a
 // multi-page file is read.
 
+#include <QByteArray>
 #include <QIODevice>
+#include <QList>
 #include <QSize>
 #include <QString>
 
@@ -28,6 +30,9 @@ constexpr qint64 kMaxDecodedBytes = qint64(128) << 20;
 // it decodes, 2 bytes per sample at any decoded size: 72 MB for a 24-megapixel photo. More than
 // this is refused: a small file can claim 16000 x 16000 and make libjpeg take 800 MB.
 constexpr qint64 kMaxJpegWorkingBytes = qint64(512) << 20;
+
+// The MIME types of the pictures the loader reads: its own decoders' and Qt's image plugins'.
+QList<QByteArray> mimeTypes();
 
 // Reads the header of the picture at path. Throws VbError 53 or 481.
 Picture open(const QString& path);

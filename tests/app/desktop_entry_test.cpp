@@ -8,6 +8,7 @@
 #include <QTextStream>
 #include <QXmlStreamReader>
 
+#include "pictures/picture_loader.h"
 #include "platform/app_info.h"
 #include "support/fake_platform.h"
 #include "viewer/form1.h"
@@ -27,15 +28,30 @@ QStringList desktopEntryMimeTypes() {
     return {};
 }
 
+// The media types the AppStream description says the program opens.
+QStringList metainfoMediaTypes() {
+    QFile file(kResources + "quorvane.metainfo.xml");
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QXmlStreamReader xml(&file);
+    QStringList types;
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"mediatype")
+            types << xml.readElementText();
+    return types;
+}
+
 TEST(DesktopEntry, OffersOnlyPictureTypesTheLoaderReads) {
-    const QStringList offered = desktopEntryMimeTypes();
-    ASSERT_FALSE(offered.isEmpty());
     QSet<QString> readable;
-    for (const QByteArray& type : QImageReader::supportedMimeTypes())
+    for (const QByteArray& type : quorvane::picture_loader::mimeTypes())
         readable.insert(QString::fromLatin1(type));
-    for (const QString& type : offered) EXPECT_TRUE(readable.contains(type)) << type.toStdString();
-    for (const char* designed : {"image/jpeg", "image/bmp", "image/gif"})
-        EXPECT_TRUE(offered.contains(designed)) << designed;
+    for (const QStringList& offered : {desktopEntryMimeTypes(), metainfoMediaTypes()}) {
+        ASSERT_FALSE(offered.isEmpty());
+        for (const QString& type : offered)
+            EXPECT_TRUE(readable.contains(type)) << type.toStdString();
+        for (const char* designed : {"image/jpeg", "image/bmp", "image/gif", "image/heif",
+                                     "image/heic", "image/avif", "image/jxl"})
+            EXPECT_TRUE(offered.contains(designed)) << designed;
+    }
 }
 
 TEST(DesktopEntry, MetainfoReleaseIsTheProgramVersion) {

@@ -12,6 +12,7 @@
 
 #include "platform/errors.h"
 #include "platform/twips.h"
+#include "support/modern_pictures.h"
 #include "support/test_pictures.h"
 
 namespace quorvane {
@@ -113,6 +114,42 @@ TEST_F(FitPictureTest, ControlSizesAreThoseTheFullyDecodedPictureGives) {
                 EXPECT_TRUE(c.I->Stretch());
                 EXPECT_FALSE(c.P->isVisible());
             }
+}
+
+// HEIC, AVIF and JPEG XL, which Qt does not read, landscape, portrait and turned by their own
+// transform: fitted upright, with the control sizes their header's upright size gives.
+TEST_F(FitPictureTest, ModernFormatsAreFittedUprightByTheirHeaderSize) {
+    const struct {
+        const char* name;
+        const char* format;
+        QSize source;
+        bool turned;
+    } made[] = {
+        {"heic-landscape", "heic", {400, 300}, false}, {"heic-portrait", "heic", {300, 400}, false},
+        {"avif-portrait", "avif", {300, 400}, false},  {"avif-turned", "avif", {400, 300}, true},
+        {"jxl-landscape", "jxl", {400, 300}, false},   {"jxl-turned", "jxl", {400, 300}, true},
+    };
+    for (const auto& m : made) {
+        const testing::ModernPicture picture = testing::makeModernPicture(
+            dir->path(), m.name, m.format, makeTestImage(m.source), m.turned);
+        ASSERT_FALSE(picture.path.isEmpty()) << m.name << ": the encoder failed";
+        const QSize upright = picture.expected.size();
+        for (const Box* box : {&kMain, &kFullView}) {
+            SCOPED_TRACE(std::string(m.name) + " in the " + box->name + " box");
+            Controls c(*box);
+            const QSize before = c.I->size();
+            FitPicture(picture.path, *c.P, *c.I, box->BW, box->BH);
+            const QSize outer = PictureBox::outerSizeFor(upright);
+            EXPECT_EQ(c.P->size(), outer);
+            EXPECT_EQ(c.I->size(), fitImageSize(outer, before, false, upright, box->BW, box->BH));
+            // Upright: the shown pixels are the expected picture, not a turned one.
+            const QImage shown = c.I->picture().pixels;
+            EXPECT_LE(
+                meanDifference(shown, picture.expected.scaled(shown.size(), Qt::IgnoreAspectRatio,
+                                                              Qt::SmoothTransformation)),
+                kSamePicture);
+        }
+    }
 }
 
 TEST_F(FitPictureTest, KnownPicturesGetTheirKnownSizes) {
