@@ -15,6 +15,7 @@
 #include "pictures/area_scaler.h"
 #include "pictures/backend.h"
 #include "pictures/colour.h"
+#include "pictures/head_cache.h"
 #include "pictures/jpeg_colour.h"
 #include "pictures/jpeg_frame.h"
 #include "platform/errors.h"
@@ -302,10 +303,11 @@ void decode(Picture& picture, QSize shown, QSize visible) {
     decode(picture, file, shown, visible);
 }
 
-Picture open(QIODevice& file, const QString& path) {
+Picture open(QIODevice& device, const QString& path) {
     Picture picture;
     picture.path = path;
     if (path.isEmpty()) return picture;
+    pictures::HeadCache file(device);
     if (const Backend* backend = backendFor(file, path)) {
         const Header header = checkedHeader(*backend, file, path);
         picture.size = upright(header.stored, header.orientation);
@@ -318,8 +320,9 @@ Picture open(QIODevice& file, const QString& path) {
     return picture;
 }
 
-void decode(Picture& picture, QIODevice& file, QSize shown, QSize visible) {
+void decode(Picture& picture, QIODevice& device, QSize shown, QSize visible) {
     if (picture.isEmpty()) return;
+    pictures::HeadCache file(device);
     const QSize own = picture.size;
     if (!shown.isValid()) shown = own;
     shown = shown.expandedTo(QSize(1, 1));

@@ -22,6 +22,7 @@ public:
         QMessageBox box;
         box.setIcon(qtIcon(icon));
         box.setWindowTitle(title);
+        box.setTextFormat(Qt::PlainText);  // texts may name files, which are not markup
         box.setText(text);
         box.setStandardButtons(QMessageBox::Ok);
         box.exec();

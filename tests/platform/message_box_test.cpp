@@ -19,6 +19,7 @@ struct SeenBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
     bool modal = false;
+    Qt::TextFormat format = Qt::AutoText;
     QMessageBox::StandardButtons standardButtons;
 };
 
@@ -36,6 +37,7 @@ SeenBox showAndAnswer(MessageBoxes& boxes, const QString& text, MsgIcon icon,
         seen.title = box->windowTitle();
         seen.icon = box->icon();
         seen.modal = box->isModal();
+        seen.format = box->textFormat();
         seen.standardButtons = box->standardButtons();
         for (QAbstractButton* button : box->buttons()) seen.buttons << button->text();
         answered = true;
@@ -69,6 +71,14 @@ TEST(RealMessageBox, ShowsTextIconTitleAndOnlyOkAndWaitsForTheAnswer) {
         EXPECT_TRUE(seen.modal);
     }
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the box stayed open";
+}
+
+TEST(RealMessageBox, ATextThatLooksLikeMarkupIsShownAsItIs) {
+    const std::unique_ptr<Platform> platform = Platform::real({});
+    const SeenBox seen =
+        showAndAnswer(*platform->messageBoxes, "<b>x</b>.wav", MsgIcon::Critical, "Quorvane");
+    EXPECT_EQ(seen.text, "<b>x</b>.wav");
+    EXPECT_EQ(seen.format, Qt::PlainText);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "pictures/worker_pool.h"
 #include "platform/errors.h"
 #include "platform/twips.h"
 #include "support/modern_pictures.h"
@@ -174,11 +175,15 @@ TEST_F(FitPictureTest, KnownPicturesGetTheirKnownSizes) {
 TEST_F(FitPictureTest, LargePictureIsDecodedOnceAndNoLargerThanShown) {
     // The loader sets Qt's allocation limit to the scaled image for each read, so a decoder that
     // allocated the full 4000 x 3000 frame would fail the fit rather than pass it.
+    // The bytes are counted in this process: the loader runs here for this test, not in a
+    // decoding worker.
     const QString file = path("4000x3000.jpg");
     Controls c(kMain);
+    worker_pool::setInProcess(true);
     const qint64 before = bytesRead();
     FitPicture(file, *c.P, *c.I, kMain.BW, kMain.BH);
     const qint64 read = bytesRead() - before;
+    worker_pool::setInProcess(false);
 
     EXPECT_LT(read, QFileInfo(file).size() * 3 / 2) << "the file was read more than once";
     const Picture& shown = c.I->picture();
