@@ -16,6 +16,7 @@ qint64 HeadCache::size() const { return std::max<qint64>(file_.size(), head_.siz
 bool HeadCache::seek(qint64 pos) { return pos >= 0 && QIODevice::seek(pos); }
 
 qint64 HeadCache::readData(char* data, qint64 maxSize) {
+    if (maxSize <= 0) return 0;
     const qint64 at = pos();
     qint64 done = 0;
     if (at < head_.size()) {

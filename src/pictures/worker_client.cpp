@@ -61,8 +61,10 @@ std::vector<std::string> workerEnvironment() {
     }
     env.push_back(std::string(kChannelVariable) + "=" + std::to_string(kChannelFd));
     if (kSanitized)
-        env.push_back("ASAN_OPTIONS=" + asanOptions + (asanOptions.empty() ? "" : ":") +
-                      "malloc_limit_mb=1024:allocator_may_return_null=1:detect_leaks=0:symbolize=0");
+        env.push_back(
+            "ASAN_OPTIONS=" + asanOptions + (asanOptions.empty() ? "" : ":") +
+            "malloc_limit_mb=1024:max_allocation_size_mb=1024:allocator_may_return_null=1:"
+            "detect_leaks=0:symbolize=0");
     return env;
 }
 
