@@ -8,7 +8,7 @@
 // there for the next run) or a temporary folder.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -102,7 +102,7 @@ void colour(benchmark::State& state, QByteArray (*profile)()) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     QTemporaryDir temporary;
     folder = temporary.path();
     for (int i = 1; i < argc; ++i)
