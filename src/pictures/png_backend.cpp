@@ -37,8 +37,10 @@ Context start(QIODevice& device, spng_ihdr& ihdr) {
     if (!ctx) notAPng();
     spng_set_png_stream(ctx.get(), readFromDevice, &device);
     spng_set_image_limits(ctx.get(), picture_loader::kMaxSide, picture_loader::kMaxSide);
-    // Text, profiles and other chunks kept in memory: far more than any real file has.
-    spng_set_chunk_limits(ctx.get(), 0x7FFFFFFF, size_t(64) << 20);
+    // Text, profiles and other chunks kept in memory: far more than any real file has. A chunk
+    // other than the streamed image data is read whole, so its claimed length is bounded too:
+    // a crafted iCCP chunk otherwise had libspng allocate 2 GB.
+    spng_set_chunk_limits(ctx.get(), size_t(64) << 20, size_t(64) << 20);
     if (spng_get_ihdr(ctx.get(), &ihdr) != 0) notAPng();
     return ctx;
 }
