@@ -92,21 +92,7 @@ bool receive(Request& request, int& fd) {
 }
 
 bool send(const Reply& reply, int fd) {
-    iovec io{const_cast<Reply*>(&reply), sizeof reply};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &io;
-    message.msg_iovlen = 1;
-    if (fd >= 0) {
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        cmsghdr* c = CMSG_FIRSTHDR(&message);
-        c->cmsg_level = SOL_SOCKET;
-        c->cmsg_type = SCM_RIGHTS;
-        c->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
-    }
-    return sendmsg(kChannelFd, &message, MSG_NOSIGNAL) == ssize_t(sizeof reply);
+    return worker_protocol::sendWithDescriptor(kChannelFd, &reply, sizeof reply, fd);
 }
 
 QSize sizeOf(std::int32_t width, std::int32_t height) { return QSize(width, height); }

@@ -184,19 +184,7 @@ void WorkerClient::replaceAndFail() {
 }
 
 bool WorkerClient::send(const Request& request, int fd) {
-    iovec io{const_cast<Request*>(&request), sizeof request};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &io;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr* c = CMSG_FIRSTHDR(&message);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
-    return sendmsg(channel_, &message, MSG_NOSIGNAL) == ssize_t(sizeof request);
+    return worker_protocol::sendWithDescriptor(channel_, &request, sizeof request, fd);
 }
 
 Reply WorkerClient::ask(const Request& request, int fd, int& pixels) {

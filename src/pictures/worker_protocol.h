@@ -3,7 +3,10 @@
 // SOCK_SEQPACKET socket pair. A request carries the picture file's descriptor; a decoded image
 // comes back in a sealed memfd that travels with the reply.
 
+#include <sys/socket.h>
+
 #include <cstdint>
+#include <cstring>
 
 namespace quorvane::worker_protocol {
 
@@ -29,5 +32,25 @@ struct Reply {
     std::int32_t regionX = 0, regionY = 0, regionWidth = 0, regionHeight = 0;
     std::uint32_t retiring = 0;  // the worker ends after this reply; start a new one
 };
+
+// Sends one message of `size` bytes over the channel `socket`, with the descriptor `fd` attached
+// when it is not negative. True when the whole message went.
+inline bool sendWithDescriptor(int socket, const void* data, std::size_t size, int fd) {
+    iovec io{const_cast<void*>(data), size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    if (fd >= 0) {
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&message);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+    }
+    return sendmsg(socket, &message, MSG_NOSIGNAL) == ssize_t(size);
+}
 
 }  // namespace quorvane::worker_protocol
