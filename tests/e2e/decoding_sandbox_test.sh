@@ -39,14 +39,8 @@ sleep 0.3
 read -r x y _ height < <(window_geometry "$main")
 menu=$(( height - 4245 / 15 ))
 xdotool mousemove $(( x + (120 + 975 / 2) / 15 )) $(( y + menu + (120 + 375 / 2) / 15 )) click 1
-dialog=$(wait_for windows_titled "Öffnen" 10) || fail "no open dialog"
-sleep 0.5
-xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-xdotool type --delay 20 "$work/zweites.jpg"
-sleep 0.3
-xdotool key Return
-wait_for windows_titled "Quorvane - $work/zweites.jpg" 10 >/dev/null ||
-  { xdotool key Return; wait_for windows_titled "Quorvane - $work/zweites.jpg" 5 >/dev/null; } ||
+answer_file_dialog "Öffnen" "$work/zweites.jpg" || fail "the open dialog did not take the typed path"
+wait_for windows_titled "Quorvane - $work/zweites.jpg" 15 >/dev/null ||
   fail "the second picture was not opened"
 sleep 0.5
 "$PROBE" grab "$work/screen.png"

@@ -51,5 +51,32 @@ wait_for() {
   return 1
 }
 
+# Waits up to $2 seconds for the windows titled $1 to be gone.
+wait_gone() {
+  local deadline=$(( $(now_ms) + $2 * 1000 ))
+  while [ -n "$(windows_titled "$1")" ]; do
+    (( $(now_ms) < deadline )) || return 1
+    sleep 0.05
+  done
+}
+
+# Answers the file dialog titled $1 by typing the path $2 into its file name field and
+# pressing Return. Under load the dialog can drop keys typed before its field is ready, so
+# the field is emptied and the path typed again until the dialog closes (three tries).
+answer_file_dialog() {
+  local dialog attempt
+  dialog=$(wait_for windows_titled "$1" 10) || return 1
+  for attempt in 1 2 3; do
+    sleep 0.5
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    xdotool key ctrl+a BackSpace
+    xdotool type --delay 20 "$2"
+    sleep 0.3
+    xdotool key Return
+    wait_gone "$1" 5 && return 0
+  done
+  return 1
+}
+
 # A solid-colour picture of the given size: make_picture FILE WIDTH HEIGHT (magenta).
 make_picture() { "$PROBE" make "$1" "$2" "$3" 255 0 255; }

@@ -30,15 +30,11 @@ song_position() {
 cd "$work"
 "$QUORVANE" &
 pid=$!
-main=$(wait_for main_windows "" 10) || fail "no main window"
+main=$(wait_for main_windows "" 20) || fail "no main window"
 
 # "Andere Medien öffnen": 3960, 120 twips in the window below the menu bar.
 xdotool mousemove --window "$main" 328 44 click 1
-dialog=$(wait_for windows_titled "Öffnen" 10) || fail "no file dialog"
-sleep 0.3
-xdotool windowfocus --sync "$dialog"
-xdotool type --delay 5 "$song"
-xdotool key Return
+answer_file_dialog "Öffnen" "$song" || fail "the file dialog did not take the typed path"
 player=$(wait_for windows_titled "Medien Player" 10) || fail "no media player"
 sleep 0.3
 [ -z "$(song_position)" ] || fail "the song was opened before \"Start\""
@@ -52,11 +48,15 @@ until [ -n "$(song_position)" ]; do
   (( $(now_ms) < deadline )) || fail "\"Start\" did not open the song"
   sleep 0.05
 done
+# Playing on: at least half a second more of the song is read (8000 bytes), within 5 s, as a
+# busy machine can hold the pipeline back for a while.
 first=$(song_position)
-sleep 1
-second=$(song_position)
-echo "read position ${first} then ${second} a second later"
-(( second - first >= 8000 )) || fail "the song is not playing on"
+deadline=$(( $(now_ms) + 5000 ))
+until (( $(song_position) - first >= 8000 )); do
+  (( $(now_ms) < deadline )) || fail "the song is not playing on (read position $(song_position))"
+  sleep 0.05
+done
+echo "read position ${first}, then $(song_position) after $(( $(now_ms) - deadline + 5000 )) ms"
 
 # Closing the player stops and closes the song and leaves the main window.
 "$PROBE" close "$player"

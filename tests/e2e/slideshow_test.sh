@@ -11,13 +11,6 @@ work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 
 # Waits up to $2 seconds until no visible window is titled $1.
-wait_gone() {
-  local deadline=$(( $(now_ms) + $2 * 1000 ))
-  while [ -n "$(windows_titled "$1")" ]; do
-    (( $(now_ms) < deadline )) || return 1
-    sleep 0.05
-  done
-}
 # Clicks the middle of a control of window $1 placed at left $2, top $3, width $4, height $5
 # twips in the window's inner area (at $6 pixels below its top: the menu bar).
 click_control() {
@@ -41,13 +34,7 @@ slideshow=$(wait_for windows_titled Diashow 10) || fail "Dia-Show opened no slid
 
 # "Gespeicherte Liste öffnen"; the path is typed into the dialog's file name field.
 click_control "$slideshow" 2520 120 615 615
-wait_for windows_titled "Öffnen" 10 >/dev/null || fail "no open dialog"
-sleep 0.5
-xdotool type --delay 20 "$work/liste.dia"
-sleep 0.3
-xdotool key Return
-wait_gone "Öffnen" 3 || { xdotool key Return; wait_gone "Öffnen" 5; } ||
-  fail "the dialog did not take the typed path"
+answer_file_dialog "Öffnen" "$work/liste.dia" || fail "the open dialog did not take the typed path"
 
 # The full view's caption is the picture's path. A recorder notes when each caption is seen,
 # so the pace is measured while the red picture is being checked. It starts before "Start".
