@@ -2,16 +2,17 @@
 // the picture loader against each library's own command-line decoder of the whole picture
 // (heif-convert, avifdec, djxl), run as a child with its output in memory-backed /dev/shm. And
 // the colour conversion of a 1017 x 567 picture (the full view's box) from Display P3 (a matrix
-// profile, through Qt) and from a LUT-based profile (through lcms2).
+// profile, through Qt) and from a LUT-based profile (through lcms2 and a table), the latter
+// both with the same profile as the picture before and with a new one.
 //
 // The photos are made at start with heif-enc, avifenc and cjxl, in --dir=FOLDER if given (kept
 // there for the next run) or a temporary folder.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
@@ -99,6 +100,20 @@ void colour(benchmark::State& state, QByteArray (*profile)()) {
     }
 }
 
+// Every picture with a profile other than the last one's: two copies of the profile that
+// differ in their creation date take turns, so no conversion finds its table prepared.
+void colourNewProfile(benchmark::State& state, QByteArray (*profile)()) {
+    QByteArray icc[2] = {profile(), profile()};
+    icc[1][25] = char(icc[1][25] ^ 1);  // the year's low byte
+    const QImage image =
+        testing::makeTestImage(QSize(1017, 567)).convertToFormat(QImage::Format_RGB32);
+    int turn = 0;
+    for (auto _ : state) {
+        QImage converted = pictures::toSrgb(image, icc[turn ^= 1]);
+        benchmark::DoNotOptimize(converted.constBits());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,6 +139,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("colour 1017x567/Display P3", colour, testing::displayP3Profile);
     benchmark::RegisterBenchmark("colour 1017x567/LUT profile", colour,
                                  testing::displayP3LutProfile);
+    benchmark::RegisterBenchmark("colour 1017x567/LUT profile, a new one each time",
+                                 colourNewProfile, testing::displayP3LutProfile);
 
     // --dir is this program's own; Google Benchmark would refuse it.
     std::vector<char*> arguments;

@@ -3,7 +3,13 @@
 #include <lcms2.h>
 
 #include <QColorSpace>
-#include <vector>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <numeric>
+
+#include "pictures/rgb_table.h"
 
 namespace quorvane::pictures {
 
@@ -37,44 +43,84 @@ constexpr cmsUInt32Number kBgra = TYPE_BGRA_8;
 
 // A transform from `source`'s pixels to sRGB, or null when lcms2 cannot build one.
 cmsHTRANSFORM toSrgbTransform(cmsHPROFILE source, cmsUInt32Number inputFormat,
-                              cmsUInt32Number flags) {
+                              cmsUInt32Number outputFormat, cmsUInt32Number flags) {
     Profile srgb(cmsCreate_sRGBProfile());
-    return cmsCreateTransform(source, inputFormat, srgb.handle, kBgra, INTENT_RELATIVE_COLORIMETRIC,
-                              flags | cmsFLAGS_NOCACHE);
+    return cmsCreateTransform(source, inputFormat, srgb.handle, outputFormat,
+                              INTENT_RELATIVE_COLORIMETRIC, flags | cmsFLAGS_NOCACHE);
 }
 
-// Converts through lcms2 the profiles Qt cannot read. Alpha is kept as it is: the colours are
-// converted unpremultiplied.
-QImage convertWithLcms(QImage image, const QByteArray& icc) {
-    Profile profile(icc);
-    if (!profile.handle) return image;
-    const cmsColorSpaceSignature space = cmsGetColorSpace(profile.handle);
-    const bool grey = space == cmsSigGrayData;
-    if (!grey && space != cmsSigRgbData) return image;
-    Transform transform(toSrgbTransform(profile.handle, grey ? TYPE_GRAY_8 : kBgra,
-                                        grey ? 0 : cmsFLAGS_COPY_ALPHA));
-    if (!transform.handle) return image;
+// The few conversions that fill a table are done unoptimised: lcms2's own optimisation of a
+// LUT-based profile costs far more than converting the table's points one by one.
+constexpr cmsUInt32Number kForTable = cmsFLAGS_NOOPTIMIZE;
 
+// The table sampled from `profile` (whose bytes are `icc`), or null when lcms2 cannot convert
+// from it. The last one is kept: the pictures of one camera or phone share their profile, and
+// sampling costs about as much as converting a picture of the full view's size.
+std::shared_ptr<const RgbTable> tableFor(const QByteArray& icc, cmsHPROFILE profile) {
+    static std::mutex lock;
+    static QByteArray lastIcc;
+    static std::shared_ptr<const RgbTable> last;
+    {
+        const std::lock_guard guard(lock);
+        if (last && lastIcc == icc) return last;
+    }
+    Transform transform(toSrgbTransform(profile, TYPE_RGB_16, TYPE_RGB_FLT, kForTable));
+    if (!transform.handle) return nullptr;
+    auto table =
+        std::make_shared<const RgbTable>([&](const std::uint16_t* in, float* out, int count) {
+            cmsDoTransform(transform.handle, in, out, cmsUInt32Number(count));
+        });
+    const std::lock_guard guard(lock);
+    lastIcc = icc;
+    last = table;
+    return table;
+}
+
+// Converts an RGB picture through a table sampled from its profile. Alpha is kept as it is:
+// the colours are converted unpremultiplied.
+QImage convertRgb(QImage image, const QByteArray& icc, cmsHPROFILE profile) {
+    const std::shared_ptr<const RgbTable> table = tableFor(icc, profile);
+    if (!table) return image;
     const QImage::Format stored = image.format();
-    const bool alpha = image.hasAlphaChannel();
-    image.convertTo(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    std::vector<uchar> greyRow(grey ? size_t(image.width()) : 0);
+    image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        table->apply(reinterpret_cast<QRgb*>(image.scanLine(y)), image.width());
+    image.convertTo(stored);
+    return image;
+}
+
+// Converts a grey picture (decoded to equal red, green and blue) through a table of its 256
+// grey levels. Alpha is kept as it is.
+QImage convertGrey(QImage image, cmsHPROFILE profile) {
+    Transform transform(toSrgbTransform(profile, TYPE_GRAY_8, kBgra, kForTable));
+    if (!transform.handle) return image;
+    std::array<uchar, 256> levels;
+    std::iota(levels.begin(), levels.end(), 0);
+    std::array<QRgb, 256> table;
+    cmsDoTransform(transform.handle, levels.data(), table.data(), 256);
+    const QImage::Format stored = image.format();
+    image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        if (grey) {
-            // A grey picture is decoded to equal red, green and blue; its grey level is read
-            // back, and its alpha put back after the conversion.
-            for (int x = 0; x < image.width(); ++x) greyRow[size_t(x)] = uchar(qGreen(row[x]));
-            std::vector<QRgb> alphas(row, row + image.width());
-            cmsDoTransform(transform.handle, greyRow.data(), row, cmsUInt32Number(image.width()));
-            for (int x = 0; x < image.width(); ++x)
-                row[x] = (row[x] & 0x00ffffffU) | (alphas[size_t(x)] & 0xff000000U);
-        } else {
-            cmsDoTransform(transform.handle, row, row, cmsUInt32Number(image.width()));
-        }
+        for (int x = 0; x < image.width(); ++x)
+            row[x] = (table[size_t(qGreen(row[x]))] & 0x00ffffffU) | (row[x] & 0xff000000U);
     }
     image.convertTo(stored);
     return image;
+}
+
+// Converts through lcms2 the profiles Qt cannot read.
+QImage convertWithLcms(QImage image, const QByteArray& icc) {
+    Profile profile(icc);
+    if (!profile.handle) return image;
+    switch (cmsGetColorSpace(profile.handle)) {
+        case cmsSigRgbData:
+            return convertRgb(std::move(image), icc, profile.handle);
+        case cmsSigGrayData:
+            return convertGrey(std::move(image), profile.handle);
+        default:
+            return image;
+    }
 }
 
 }  // namespace
@@ -96,7 +142,8 @@ CmykToSrgb::CmykToSrgb(const QByteArray& icc, bool inverted) : inverted_(inverte
     if (icc.isEmpty()) return;
     Profile profile(icc);
     if (!profile.handle || cmsGetColorSpace(profile.handle) != cmsSigCmykData) return;
-    transform_ = toSrgbTransform(profile.handle, inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8, 0);
+    transform_ =
+        toSrgbTransform(profile.handle, inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8, kBgra, 0);
 }
 
 CmykToSrgb::~CmykToSrgb() {

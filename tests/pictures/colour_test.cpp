@@ -141,5 +141,25 @@ TEST(ToSrgb, KeepsAlphaAndConvertsOnlyTheColours) {
     }
 }
 
+// LUT-based profiles are converted through a table kept for the next picture: a picture with
+// another profile must not be converted with the table of the one before.
+TEST(ToSrgb, EachLutProfileConvertsWithItsOwnColoursWhateverCameBefore) {
+    const QImage srgb = original().convertToFormat(QImage::Format_RGB32);
+    const struct {
+        const char* name;
+        QByteArray lut;
+        QByteArray matrix;
+    } profiles[] = {
+        {"Display P3", displayP3LutProfile(), displayP3Profile()},
+        {"Adobe RGB", adobeRgbLutProfile(), adobeRgbProfile()},
+    };
+    for (int turn : {0, 1, 0, 1}) {
+        const auto& p = profiles[turn];
+        const QImage stored = convertedFromSrgb(srgb, p.matrix);
+        EXPECT_LE(rmsColourDifference(pictures::toSrgb(stored, p.lut), srgb), kWithinTwoLevels)
+            << p.name;
+    }
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -105,6 +105,24 @@ QByteArray displayP3LutProfile() {
     return bytes;
 }
 
+QByteArray adobeRgbLutProfile() {
+    const QByteArray adobeBytes = adobeRgbProfile();
+    cmsHPROFILE adobe = opened(adobeBytes);
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM toLab = cmsCreateTransform(adobe, TYPE_RGB_16, lab, TYPE_Lab_DBL,
+                                             INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
+    auto sample = [toLab](const cmsUInt16Number in[]) {
+        cmsCIELab result;
+        cmsDoTransform(toLab, in, &result, 1);
+        return result;
+    };
+    QByteArray bytes = lutProfile(cmsSigDisplayClass, cmsSigRgbData, 3, 33, sample);
+    cmsDeleteTransform(toLab);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(adobe);
+    return bytes;
+}
+
 QByteArray linearGreyProfile() {
     cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.0);
     cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);

@@ -11,6 +11,8 @@ QByteArray adobeRgbProfile();
 QByteArray displayP3Profile();
 // Display P3 as a CLUT (A2B0 of a 33-point grid into Lab): no matrix or curve tags at all.
 QByteArray displayP3LutProfile();
+// Adobe RGB as such a CLUT.
+QByteArray adobeRgbLutProfile();
 // A grey profile whose levels are linear light.
 QByteArray linearGreyProfile();
 // CMYK with a CLUT (A2B0) whose inks multiply out in Adobe RGB, so its colours are far from the
