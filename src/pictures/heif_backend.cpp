@@ -175,6 +175,7 @@ public:
                   heif_image_handle_get_height(file.handle.get())) != header.stored)
             notReadable();
         Image image = decodeAs(file.handle.get(), heif_colorspace_undefined);
+        // A libheif that gives the stored YCbCr planes is asked for RGB planes instead.
         if (!rgbOrGrey(image.get())) image = decodeAs(file.handle.get(), heif_colorspace_RGB);
 
         const bool grey = heif_image_get_colorspace(image.get()) == heif_colorspace_monochrome;
@@ -199,8 +200,11 @@ public:
             } else {
                 const uint8_t* a = opacity->row(y);
                 for (int x = 0; x < width; ++x) {
-                    const QRgb p = qRgba(r[x], g[x], b[x], a[x]);
-                    row[size_t(x)] = premultiplied ? p : qPremultiply(p);
+                    // A lossy premultiplied picture may store a colour above its alpha.
+                    row[size_t(x)] = premultiplied
+                                         ? qRgba(std::min(r[x], a[x]), std::min(g[x], a[x]),
+                                                 std::min(b[x], a[x]), a[x])
+                                         : qPremultiply(qRgba(r[x], g[x], b[x], a[x]));
                 }
             }
             scaler.addRow(row.data());

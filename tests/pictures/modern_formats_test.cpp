@@ -151,8 +151,8 @@ TEST_F(ModernFormats, TruncatedAndBrokenFilesShowWhatWasDecodedOrGive481) {
     }
 }
 
-// libheif's own decode of the whole primary image as 8-bit RGBA, with its transforms applied;
-// null when it cannot be read.
+// libheif's own decode of the whole primary image as 8-bit premultiplied ARGB, with its
+// transforms applied; null when it cannot be read.
 QImage libheifDecode(const QString& path) {
     std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(),
                                                                    heif_context_free);
@@ -168,12 +168,22 @@ QImage libheifDecode(const QString& path) {
     int stride = 0;
     const uint8_t* pixels =
         heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
-    const QImage image(pixels, heif_image_get_primary_width(decoded),
-                       heif_image_get_primary_height(decoded), stride,
-                       heif_image_is_premultiplied_alpha(decoded)
-                           ? QImage::Format_RGBA8888_Premultiplied
-                           : QImage::Format_RGBA8888);
-    const QImage copy = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const bool premultiplied = heif_image_is_premultiplied_alpha(decoded);
+    const QImage image(
+        pixels, heif_image_get_primary_width(decoded), heif_image_get_primary_height(decoded),
+        stride, premultiplied ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBA8888);
+    QImage copy = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Lossy coding leaves some premultiplied colours above their alpha: no colour is shown
+    // brighter than its alpha allows.
+    if (premultiplied)
+        for (int y = 0; y < copy.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(copy.scanLine(y));
+            for (int x = 0; x < copy.width(); ++x) {
+                const int a = qAlpha(line[x]);
+                line[x] = qRgba(std::min(qRed(line[x]), a), std::min(qGreen(line[x]), a),
+                                std::min(qBlue(line[x]), a), a);
+            }
+        }
     heif_image_release(decoded);
     return copy;
 }
