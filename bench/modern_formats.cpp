@@ -3,19 +3,24 @@
 // (heif-convert, avifdec, djxl), run as a child with its output in memory-backed /dev/shm. And
 // the colour conversion of a 1017 x 567 picture (the full view's box) from Display P3 (a matrix
 // profile, through Qt) and from a LUT-based profile (through lcms2 and a table), the latter
-// both with the same profile as the picture before and with a new one.
+// both with the same profile as the picture before and with a new one. After the table, the
+// peak memory of fitting a 48-megapixel HEIC against a 640 x 480 JPEG, each in a child process
+// of its own (this program run with --peak-rss=FILE).
 //
 // The photos are made at start with heif-enc, avifenc and cjxl, in --dir=FOLDER if given (kept
-// there for the next run) or a temporary folder.
+// there for the next run) or a temporary folder. The 48-megapixel HEIC takes minutes to make.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "pictures/colour.h"
@@ -37,22 +42,29 @@ bool run(const QString& program, const QStringList& arguments) {
     return process.waitForFinished(600000) && process.exitCode() == 0;
 }
 
-// A photo-like 4000 x 3000 picture: the test scene with sensor-like grain.
-void makePhotos() {
-    const QString png = folder + "/photo.png";
-    if (!QFile::exists(png)) {
-        QImage image =
-            testing::makeTestImage(QSize(4000, 3000)).convertToFormat(QImage::Format_RGB888);
-        quint32 seed = 1;
-        for (int y = 0; y < image.height(); ++y) {
-            uchar* p = image.scanLine(y);
-            for (int x = 0; x < image.width() * 3; ++x) {
-                seed = seed * 1664525u + 1013904223u;
-                p[x] = uchar(std::clamp(int(p[x]) + int(seed >> 28) - 8, 0, 255));
-            }
+// A photo-like picture: the test scene with sensor-like grain, as a PNG.
+void makePhotoPng(const QString& png, QSize size) {
+    if (QFile::exists(png)) return;
+    QImage image = testing::makeTestImage(size).convertToFormat(QImage::Format_RGB888);
+    quint32 seed = 1;
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* p = image.scanLine(y);
+        for (int x = 0; x < image.width() * 3; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            p[x] = uchar(std::clamp(int(p[x]) + int(seed >> 28) - 8, 0, 255));
         }
-        image.save(png);
     }
+    QImageWriter writer(png, "png");
+    writer.setCompression(1);
+    writer.write(image);
+}
+
+void makePhotos() {
+    const QString png = folder + "/photo.png", large = folder + "/photo48.png";
+    makePhotoPng(png, QSize(4000, 3000));
+    if (!QFile::exists(folder + "/photo48.heic")) makePhotoPng(large, QSize(8000, 6000));
+    if (!QFile::exists(folder + "/640x480.jpg"))
+        testing::makeTestImage(QSize(640, 480)).save(folder + "/640x480.jpg", "jpg", 90);
     const struct {
         const char* file;
         const char* program;
@@ -61,9 +73,39 @@ void makePhotos() {
         {"photo.heic", "heif-enc", {"-q", "80", "-o", folder + "/photo.heic", png}},
         {"photo.avif", "avifenc", {"-s", "10", png, folder + "/photo.avif"}},
         {"photo.jxl", "cjxl", {png, folder + "/photo.jxl", "-d", "1", "-e", "3"}},
+        {"photo48.heic",
+         "heif-enc",
+         {"-q", "80", "-p", "preset=ultrafast", "-o", folder + "/photo48.heic", large}},
     };
     for (const auto& e : encoders)
         if (!QFile::exists(folder + "/" + e.file)) run(e.program, e.arguments);
+}
+
+// The peak resident memory of this process image. Not getrusage(): after fork and exec its
+// ru_maxrss starts from the parent's peak.
+long peakRssKiB() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// In the child: fits the file into the main window's box and prints the peak memory.
+int peakRssChild(const QString& path) {
+    Picture picture = picture_loader::open(path);
+    picture_loader::decode(picture, picture.size.scaled(QSize(337, 233), Qt::KeepAspectRatio));
+    std::printf("peak_rss_kib %ld\n", peakRssKiB());
+    return 0;
+}
+
+long measurePeakRss(const QString& file) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {"--peak-rss=" + folder + "/" + file});
+    child.waitForFinished(600000);
+    const QByteArray out = child.readAllStandardOutput().trimmed();
+    return out.startsWith("peak_rss_kib ") ? out.mid(13).toLong() : -1;
 }
 
 void fitted(benchmark::State& state, const char* file) {
@@ -118,6 +160,9 @@ void colourNewProfile(benchmark::State& state, QByteArray (*profile)()) {
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--peak-rss=", 11) == 0)
+            return peakRssChild(QString::fromLocal8Bit(argv[i] + 11));
     QTemporaryDir temporary;
     folder = temporary.path();
     for (int i = 1; i < argc; ++i)
@@ -150,5 +195,12 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, arguments.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+
+    const long jpeg = measurePeakRss("640x480.jpg"), heic = measurePeakRss("photo48.heic");
+    const double above = (heic - jpeg) / 1024.0;
+    std::printf(
+        "\npeak RSS fitted into 337x233: 640x480 JPEG %.1f MB, 48MP HEIC %.1f MB: "
+        "%.1f MB above (<= 200: %s)\n",
+        jpeg / 1024.0, heic / 1024.0, above, above <= 200 ? "met" : "MISSED");
     return 0;
 }

@@ -2,7 +2,9 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "pictures/area_scaler.h"
@@ -75,6 +77,61 @@ QByteArray iccProfile(heif_image_handle* handle) {
     return icc;
 }
 
+using Image = std::unique_ptr<heif_image, ImageDeleter>;
+
+// The primary image decoded into `colorspace`: planes of R, G and B for heif_colorspace_RGB,
+// or whatever libheif gives as it decodes for heif_colorspace_undefined.
+Image decodeAs(heif_image_handle* handle, heif_colorspace colorspace) {
+    heif_image* decoded = nullptr;
+    check(heif_decode_image(
+        handle, &decoded, colorspace,
+        colorspace == heif_colorspace_RGB ? heif_chroma_444 : heif_chroma_undefined, nullptr));
+    return Image(decoded);
+}
+
+bool rgbOrGrey(const heif_image* image) {
+    const heif_colorspace colorspace = heif_image_get_colorspace(image);
+    return (colorspace == heif_colorspace_RGB &&
+            heif_image_get_chroma_format(image) == heif_chroma_444) ||
+           colorspace == heif_colorspace_monochrome;
+}
+
+// One channel of a decoded image within the clip, as rows of 8-bit samples: the plane's own rows,
+// or its samples of more than 8 bits (stored in 16) rounded to 8.
+class Channel {
+public:
+    Channel(const heif_image* image, heif_channel channel, QRect clip) : clip_(clip) {
+        data_ = heif_image_get_plane_readonly(image, channel, &stride_);
+        const int storage = heif_image_get_bits_per_pixel(image, channel);
+        const int bits = heif_image_get_bits_per_pixel_range(image, channel);
+        if (!data_ || heif_image_get_width(image, channel) < clip.x() + clip.width() ||
+            heif_image_get_height(image, channel) < clip.y() + clip.height() ||
+            !(storage == 8 || (storage == 16 && bits > 8 && bits <= 16)))
+            notReadable();
+        if (storage == 16) {
+            maximum_ = (1u << bits) - 1;
+            narrowed_.resize(size_t(clip.width()));
+        }
+    }
+
+    const uint8_t* row(int y) {
+        const uint8_t* line = data_ + qsizetype(y) * stride_;
+        if (maximum_ == 0) return line + clip_.x();
+        const auto* wide = reinterpret_cast<const uint16_t*>(line) + clip_.x();
+        for (size_t x = 0; x < narrowed_.size(); ++x)
+            narrowed_[x] =
+                uint8_t((std::min<uint32_t>(wide[x], maximum_) * 255 + maximum_ / 2) / maximum_);
+        return narrowed_.data();
+    }
+
+private:
+    QRect clip_;
+    const uint8_t* data_ = nullptr;
+    int stride_ = 0;
+    uint32_t maximum_ = 0;  // the largest sample of a plane wider than 8 bits; 0 for 8 bits
+    std::vector<uint8_t> narrowed_;
+};
+
 class HeifBackend final : public Backend {
 public:
     const char* name() const override { return "heif"; }
@@ -108,37 +165,47 @@ public:
         return header;
     }
 
-    // libheif 1.15 decodes whole images only, grids included: the decoded picture is read row by
-    // row into the scaler, then freed.
+    // libheif 1.15 decodes whole images only, grids included, and turns every decoded image into
+    // planes of R, G and B (or grey) before it applies the transforms and adds the alpha plane.
+    // Those planes are read here as they are, row by row into the scaler: asking libheif for
+    // interleaved pixels would cost one more conversion and one more buffer of the whole picture.
     QImage decode(QIODevice& device, const Header& header, QRect clip, QSize out) const override {
         const Primary file = primary(device);
         if (QSize(heif_image_handle_get_width(file.handle.get()),
                   heif_image_handle_get_height(file.handle.get())) != header.stored)
             notReadable();
-        const bool alpha = heif_image_handle_has_alpha_channel(file.handle.get());
-        heif_image* decoded = nullptr;
-        check(heif_decode_image(file.handle.get(), &decoded, heif_colorspace_RGB,
-                                alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
-                                nullptr));
-        const std::unique_ptr<heif_image, ImageDeleter> image(decoded);
-        int stride = 0;
-        const uint8_t* pixels =
-            heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-        if (!pixels ||
-            heif_image_get_width(image.get(), heif_channel_interleaved) < clip.x() + clip.width() ||
-            heif_image_get_height(image.get(), heif_channel_interleaved) < clip.y() + clip.height())
-            notReadable();
+        Image image = decodeAs(file.handle.get(), heif_colorspace_undefined);
+        // A libheif that gives the stored YCbCr planes is asked for RGB planes instead.
+        if (!rgbOrGrey(image.get())) image = decodeAs(file.handle.get(), heif_colorspace_RGB);
+
+        const bool grey = heif_image_get_colorspace(image.get()) == heif_colorspace_monochrome;
+        const int width = clip.width();
+        Channel red(image.get(), grey ? heif_channel_Y : heif_channel_R, clip);
+        Channel green(image.get(), grey ? heif_channel_Y : heif_channel_G, clip);
+        Channel blue(image.get(), grey ? heif_channel_Y : heif_channel_B, clip);
+        const bool alpha = heif_image_has_channel(image.get(), heif_channel_Alpha);
+        std::optional<Channel> opacity;
+        if (alpha) opacity.emplace(image.get(), heif_channel_Alpha, clip);
+        const bool premultiplied = heif_image_is_premultiplied_alpha(image.get());
 
         AreaScaler scaler(clip.size(), out,
                           alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-        std::vector<QRgb> row(size_t(clip.width()));
-        const int channels = alpha ? 4 : 3;
+        std::vector<QRgb> row(static_cast<size_t>(width));
         for (int y = clip.y(); y < clip.y() + clip.height(); ++y) {
-            const uint8_t* p = pixels + qsizetype(y) * stride + qsizetype(clip.x()) * channels;
-            for (QRgb& pixel : row) {
-                pixel =
-                    alpha ? qPremultiply(qRgba(p[0], p[1], p[2], p[3])) : qRgb(p[0], p[1], p[2]);
-                p += channels;
+            const uint8_t* r = red.row(y);
+            const uint8_t* g = green.row(y);
+            const uint8_t* b = blue.row(y);
+            if (!alpha) {
+                for (int x = 0; x < width; ++x) row[size_t(x)] = qRgb(r[x], g[x], b[x]);
+            } else {
+                const uint8_t* a = opacity->row(y);
+                for (int x = 0; x < width; ++x) {
+                    // A lossy premultiplied picture may store a colour above its alpha.
+                    row[size_t(x)] = premultiplied
+                                         ? qRgba(std::min(r[x], a[x]), std::min(g[x], a[x]),
+                                                 std::min(b[x], a[x]), a[x])
+                                         : qPremultiply(qRgba(r[x], g[x], b[x], a[x]));
+                }
             }
             scaler.addRow(row.data());
         }

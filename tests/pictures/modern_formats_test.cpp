@@ -3,16 +3,21 @@
 // profile shown in sRGB, and broken, truncated and oversized files refused with 481 or shown
 // as far as they were decoded.
 #include <gtest/gtest.h>
+#include <libheif/heif.h>
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
 
 #include "pictures/picture_loader.h"
 #include "platform/errors.h"
 #include "support/icc_profiles.h"
 #include "support/modern_pictures.h"
 #include "support/qt_printers.h"
+#include "support/streamed_pictures.h"
 #include "support/test_pictures.h"
 
 namespace quorvane {
@@ -143,6 +148,140 @@ TEST_F(ModernFormats, TruncatedAndBrokenFilesShowWhatWasDecodedOrGive481) {
                 EXPECT_EQ(error, 481);
             }
         }
+    }
+}
+
+// libheif's own decode of the whole primary image as 8-bit premultiplied ARGB, with its
+// transforms applied; null when it cannot be read.
+QImage libheifDecode(const QString& path) {
+    std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(),
+                                                                   heif_context_free);
+    heif_image_handle* handle = nullptr;
+    if (heif_context_read_from_file(context.get(), path.toLocal8Bit().constData(), nullptr).code ||
+        heif_context_get_primary_image_handle(context.get(), &handle).code)
+        return {};
+    heif_image* decoded = nullptr;
+    const heif_error error = heif_decode_image(handle, &decoded, heif_colorspace_RGB,
+                                               heif_chroma_interleaved_RGBA, nullptr);
+    heif_image_handle_release(handle);
+    if (error.code) return {};
+    int stride = 0;
+    const uint8_t* pixels =
+        heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+    const bool premultiplied = heif_image_is_premultiplied_alpha(decoded);
+    const QImage image(
+        pixels, heif_image_get_primary_width(decoded), heif_image_get_primary_height(decoded),
+        stride, premultiplied ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBA8888);
+    QImage copy = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Lossy coding leaves some premultiplied colours above their alpha: no colour is shown
+    // brighter than its alpha allows.
+    if (premultiplied)
+        for (int y = 0; y < copy.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(copy.scanLine(y));
+            for (int x = 0; x < copy.width(); ++x) {
+                const int a = qAlpha(line[x]);
+                line[x] = qRgba(std::min(qRed(line[x]), a), std::min(qGreen(line[x]), a),
+                                std::min(qBlue(line[x]), a), a);
+            }
+        }
+    heif_image_release(decoded);
+    return copy;
+}
+
+// How far the channels of a differ from those of b (same size): the largest difference, and the
+// mean of the signed differences, which shows a bias such as samples cut off rather than rounded.
+struct ChannelDifference {
+    int largest = 0;
+    double mean = 0;
+};
+
+ChannelDifference channelDifference(const QImage& a, const QImage& b) {
+    ChannelDifference difference;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (const int shift : {0, 8, 16, 24}) {
+                const int d = int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF);
+                difference.largest = std::max(difference.largest, std::abs(d));
+                difference.mean += d;
+            }
+        }
+    difference.mean /= 4.0 * a.width() * a.height();
+    return difference;
+}
+
+// HEIC and AVIF in the stored layouts their encoders make: chroma subsampled or not, 8, 10 and
+// 12 bits, full and limited range, the BT.601, BT.709 and BT.2020 matrices, grey, alpha (also
+// premultiplied), mirrored, turned and cropped. Fitted, and clipped at their own size, each is
+// the exact area average of libheif's own full decode.
+TEST_F(ModernFormats, HeifFittedIsTheExactAreaAverageOfLibheifsOwnFullDecode) {
+    // Odd sides, so that subsampled chroma planes end in half a pixel.
+    const QImage scene = makeTestImage(QSize(301, 203));
+    QImage translucent = scene.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < translucent.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(translucent.scanLine(y));
+        for (int x = 0; x < translucent.width(); ++x)
+            line[x] = (line[x] & 0x00FFFFFF) | QRgb((x * 3 + y) % 256) << 24;
+    }
+    const QImage grey = scene.convertToFormat(QImage::Format_Grayscale8);
+    const QImage deep = scene.convertToFormat(QImage::Format_RGBX64);  // a 16-bit PNG
+    const struct {
+        const char* name;
+        const QImage* source;
+        const char* program;
+        QStringList arguments;  // before the input and output files
+        bool deep = false;      // more than 8 bits a sample
+    } kinds[] = {
+        {"heic 4:2:0", &scene, "heif-enc", {"-q", "90"}},
+        {"heic 4:4:4", &scene, "heif-enc", {"-q", "90", "-p", "chroma=444"}},
+        {"heic 10 bits", &deep, "heif-enc", {"-q", "90", "-b", "10"}, true},
+        {"heic 12 bits", &deep, "heif-enc", {"-q", "90", "-b", "12"}, true},
+        {"heic alpha", &translucent, "heif-enc", {"-q", "90"}},
+        {"heic grey", &grey, "heif-enc", {"-q", "90"}},
+        {"avif 4:2:0", &scene, "avifenc", {"-s", "9", "-y", "420"}},
+        {"avif 4:4:4", &scene, "avifenc", {"-s", "9", "-y", "444"}},
+        {"avif 10 bits limited", &scene, "avifenc", {"-s", "9", "-d", "10", "-r", "l"}, true},
+        {"avif BT.709 limited", &scene, "avifenc", {"-s", "9", "--cicp", "1/13/1", "-r", "l"}},
+        {"avif BT.2020", &scene, "avifenc", {"-s", "9", "-d", "10", "--cicp", "9/13/9"}, true},
+        {"avif alpha", &translucent, "avifenc", {"-s", "9"}},
+        {"avif premultiplied alpha", &translucent, "avifenc", {"-s", "9", "-p"}},
+        {"avif grey", &scene, "avifenc", {"-s", "9", "-y", "400"}},
+        {"avif mirrored and turned", &scene, "avifenc", {"-s", "9", "--imir", "1", "--irot", "3"}},
+        {"avif cropped", &scene, "avifenc", {"-s", "9", "--crop", "20,10,241,177"}},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const bool avif = QByteArray(kind.program) == "avifenc";
+        const QString png = dir.filePath("source.png");
+        const QString file = dir.filePath(avif ? "made.avif" : "made.heic");
+        ASSERT_TRUE(kind.source->save(png));
+        QFile::remove(file);
+        QProcess encoder;
+        encoder.setProcessChannelMode(QProcess::MergedChannels);
+        encoder.start(kind.program, kind.arguments + (avif ? QStringList{png, file}
+                                                           : QStringList{"-o", file, png}));
+        ASSERT_TRUE(encoder.waitForFinished(120000) && encoder.exitCode() == 0)
+            << encoder.readAll().toStdString();
+        const QImage full = libheifDecode(file);
+        ASSERT_FALSE(full.isNull());
+
+        Picture picture = picture_loader::open(file);
+        ASSERT_EQ(picture.size, full.size());
+        const QSize shown = full.size() / 3;
+        picture_loader::decode(picture, shown);
+        const QImage expected = exactAreaAverage(full, shown);
+        EXPECT_LE(rmsDifference(picture.pixels, expected), 1.0);
+        const ChannelDifference fitted = channelDifference(picture.pixels, expected);
+        EXPECT_LE(fitted.largest, 2);
+        EXPECT_LE(std::abs(fitted.mean), 0.2);
+
+        const QSize visible(full.width() / 2, full.height() / 3);
+        picture_loader::decode(picture, full.size(), visible);
+        ASSERT_EQ(picture.pixels.size(), visible);
+        const QImage clip = full.copy(QRect(QPoint(), visible));
+        // libheif turns samples above 8 bits into 8-bit RGB in one step, the loader rounds its
+        // RGB planes: they may differ by one level.
+        EXPECT_LE(channelDifference(picture.pixels, clip).largest, kind.deep ? 1 : 0);
     }
 }
 
