@@ -121,11 +121,20 @@ public:
 
     // The screen row y; `indices` is the frame's row there, or null where the frame is not.
     void addRow(const GifByteType* indices) {
-        std::fill(row_.begin(), row_.end(), 0u);
-        if (indices)
-            for (int x = firstColumn_; x <= lastColumn_; ++x)
-                row_[size_t(x - clip_.x())] = frame_.palette[indices[x - frame_.rect.x()]];
-        scaler_.addRow(row_.data());
+        // The screen beside the frame is transparent; the frame's pixels are its colours. The
+        // loop works on local pointers: through the members, every pixel read them again.
+        QRgb* const row = row_.data();
+        const int width = int(row_.size());
+        const int begin = indices ? std::clamp(firstColumn_ - clip_.x(), 0, width) : 0;
+        const int end = indices ? std::clamp(lastColumn_ + 1 - clip_.x(), begin, width) : 0;
+        std::fill(row, row + begin, 0u);
+        std::fill(row + end, row + width, 0u);
+        if (end > begin) {
+            const QRgb* palette = frame_.palette.data();
+            const GifByteType* from = indices + (firstColumn_ - frame_.rect.x());
+            for (int x = begin; x < end; ++x) row[x] = palette[from[x - begin]];
+        }
+        scaler_.addRow(row);
     }
 
     QImage take() { return scaler_.take(); }
