@@ -5,6 +5,27 @@
 
 namespace quorvane::pictures {
 
+namespace {
+
+// The loops over whole rows, apart so that their arrays are known not to overlap (a row is the
+// caller's, and QRgb is the sums' type): the compiler then does several pixels at once, about
+// four times as fast as before in a profile.
+
+void sumDown(const QRgb* __restrict row, std::uint32_t* __restrict blueRed,
+             std::uint32_t* __restrict greenAlpha, int width) {
+    for (int x = 0; x < width; ++x) {
+        blueRed[x] += row[x] & 0x00FF00FF;
+        greenAlpha[x] += (row[x] >> 8) & 0x00FF00FF;
+    }
+}
+
+void addWeighted(const std::uint32_t* __restrict sums, std::uint64_t* __restrict to,
+                 std::size_t count, std::uint64_t weight) {
+    for (std::size_t i = 0; i < count; ++i) to[i] += sums[i] * weight;
+}
+
+}  // namespace
+
 // In units where a source pixel is `out` long and an output pixel `source` long, source pixel i
 // spans [i*out, (i+1)*out) and output pixel j spans [j*source, (j+1)*source). Since out is
 // no longer than source, a source pixel overlaps one output pixel or two neighbours.
@@ -24,7 +45,8 @@ AreaScaler::AreaScaler(QSize source, QSize out, QImage::Format format)
     }
     rowSums_.assign(out.width() * 4, 0);
     outputSums_.assign(out.width() * 4, 0);
-    columns_.assign(std::size_t(source.width()) * 4, 0);
+    blueRed_.assign(source.width(), 0);
+    greenAlpha_.assign(source.width(), 0);
 }
 
 void AreaScaler::addRow(const QRgb* row) {
@@ -39,25 +61,23 @@ void AreaScaler::addRow(const QRgb* row) {
 
     if (end <= boundary) {
         // The row lies wholly inside the output row: its pixels are summed down the columns,
-        // and across only once the output row is written.
-        std::uint32_t* c = columns_.data();
-        for (int x = 0; x < source_.width(); ++x, c += 4) {
-            const QRgb p = row[x];
-            c[0] += p & 0xFF, c[1] += (p >> 8) & 0xFF, c[2] += (p >> 16) & 0xFF, c[3] += p >> 24;
-        }
-        wholeRows_ = true;
-        if (end == boundary) emitRow();
+        // and across only once the output row is written or the lanes are full.
+        sumDown(row, blueRed_.data(), greenAlpha_.data(), source_.width());
+        ++wholeRows_;
+        if (end == boundary)
+            emitRow();
+        else if (wholeRows_ == kLaneRows)
+            columnsAcross();
         return;
     }
 
     // The row is shared by two output rows.
     across(row);
-    const std::size_t n = outputSums_.size();
-    for (std::size_t i = 0; i < n; ++i) outputSums_[i] += std::uint64_t(rowSums_[i]) * here;
-    emitRow();
+    addWeighted(rowSums_.data(), outputSums_.data(), outputSums_.size(), here);
+    emitRow();  // which clears the sums for the next output row
     const std::uint64_t rest = end - boundary;
     if (rest > 0 && outputRow_ < out_.height()) {
-        for (std::size_t i = 0; i < n; ++i) outputSums_[i] = std::uint64_t(rowSums_[i]) * rest;
+        addWeighted(rowSums_.data(), outputSums_.data(), outputSums_.size(), rest);
         outputWeight_ = rest;
     }
 }
@@ -105,13 +125,23 @@ void AreaScaler::across(const QRgb* row) {
 // next one.
 void AreaScaler::emitRow() {
     if (outputWeight_ > 0) {
-        if (wholeRows_) columnsAcross();
+        columnsAcross();
         const std::uint64_t total = outputWeight_ * std::uint64_t(source_.width());
+        // Each sum is divided by the total, rounded, by multiplying with the total's reciprocal:
+        // far quicker than dividing. The product is off by at most 2^-44 for a quotient below
+        // 256, and the nudge of 2^-34 lifts it over that, yet stays below 1/total (total is at
+        // most the source's pixel count, below 2^32), the least distance of an inexact quotient
+        // from the next whole number, so the truncation gives exactly the rounded quotient.
+        constexpr double kNudge = 1.0 / (std::uint64_t(1) << 34);
+        const double reciprocal = 1.0 / double(total);
+        const auto half = std::int64_t(total / 2);
         auto* line = reinterpret_cast<QRgb*>(image_.scanLine(outputRow_));
         const bool opaque = image_.format() == QImage::Format_RGB32;
         for (int j = 0; j < out_.width(); ++j) {
             const std::uint64_t* s = outputSums_.data() + j * 4;
-            auto channel = [&](int i) { return std::uint32_t((s[i] + total / 2) / total); };
+            auto channel = [&](int i) {
+                return std::uint32_t(double(std::int64_t(s[i]) + half) * reciprocal + kNudge);
+            };
             const std::uint32_t alpha = opaque ? 0xFF : channel(3);
             line[j] = channel(0) | channel(1) << 8 | channel(2) << 16 | alpha << 24;
         }
@@ -124,30 +154,32 @@ void AreaScaler::emitRow() {
 // Adds the column sums of the whole rows across into the output row, each row at its full
 // weight, and clears them.
 void AreaScaler::columnsAcross() {
+    if (wholeRows_ == 0) return;
     const std::uint64_t full = out_.width(), outHeight = out_.height();
+    const std::uint32_t* blueRed = blueRed_.data();
+    const std::uint32_t* greenAlpha = greenAlpha_.data();
+    auto add = [&](int x, std::uint64_t* total, std::uint64_t weight) {
+        total[0] += (blueRed[x] & 0xFFFF) * weight, total[2] += (blueRed[x] >> 16) * weight;
+        total[1] += (greenAlpha[x] & 0xFFFF) * weight, total[3] += (greenAlpha[x] >> 16) * weight;
+    };
     std::uint64_t carry[4] = {0, 0, 0, 0};
     for (int j = 0; j < out_.width(); ++j) {
         const int end = columnStart_[j + 1], last = end - 1;
         const bool split = columnWeight_[last] < full;
         const int inside = split ? last : end;
         std::uint64_t total[4] = {0, 0, 0, 0};
-        for (int x = columnStart_[j]; x < inside; ++x)
-            for (int c = 0; c < 4; ++c) total[c] += columns_[std::size_t(x) * 4 + c];
+        for (int x = columnStart_[j]; x < inside; ++x) add(x, total, 1);
         for (int c = 0; c < 4; ++c) total[c] = total[c] * full + carry[c];
+        std::fill(carry, carry + 4, 0);
         if (split) {
-            const std::uint64_t a = columnWeight_[last], b = full - a;
-            for (int c = 0; c < 4; ++c) {
-                const std::uint64_t v = columns_[std::size_t(last) * 4 + c];
-                total[c] += v * a;
-                carry[c] = v * b;
-            }
-        } else {
-            std::fill(carry, carry + 4, 0);
+            add(last, total, columnWeight_[last]);
+            add(last, carry, full - columnWeight_[last]);
         }
         for (int c = 0; c < 4; ++c) outputSums_[std::size_t(j) * 4 + c] += total[c] * outHeight;
     }
-    std::fill(columns_.begin(), columns_.end(), 0);
-    wholeRows_ = false;
+    std::fill(blueRed_.begin(), blueRed_.end(), 0);
+    std::fill(greenAlpha_.begin(), greenAlpha_.end(), 0);
+    wholeRows_ = 0;
 }
 
 int AreaScaler::rowsAdded() const { return rowsAdded_; }

@@ -2,7 +2,7 @@
 // The one downscaler: averages a stream of rows into a smaller picture. Every source pixel
 // counts in the output pixels it overlaps, weighted by the area it covers (an exact box filter),
 // so a picture made smaller keeps its mean everywhere and shows no moiré. Memory: the output
-// and two rows of sums, whatever the source's size.
+// and a few rows of sums, whatever the source's size.
 
 #include <QImage>
 #include <QRgb>
@@ -31,6 +31,9 @@ public:
     QImage take();
 
 private:
+    // Rows whose channels a 16-bit lane can hold: 256 * 255 < 65536.
+    static constexpr int kLaneRows = 256;
+
     void across(const QRgb* row);
     void columnsAcross();
     void emitRow();
@@ -45,10 +48,12 @@ private:
     std::vector<std::uint32_t> columnWeight_;
     std::vector<std::uint32_t> rowSums_;     // one source row averaged across, 4 per column
     std::vector<std::uint64_t> outputSums_;  // the output row being filled, 4 per column
-    std::vector<std::uint32_t> columns_;     // its source rows that lie wholly inside it,
-                                             // summed down each source column, 4 per column
-    bool wholeRows_ = false;                 // whether columns_ has any
-    std::uint64_t outputWeight_ = 0;         // the vertical weight that row has had
+    // The source rows that lie wholly inside the output row, summed down each source column
+    // two channels to a word in 16-bit lanes (blue and red, green and alpha): one word each per
+    // source pixel, so that summing a row is two masks and two additions per pixel.
+    std::vector<std::uint32_t> blueRed_, greenAlpha_;
+    int wholeRows_ = 0;               // how many rows those hold, never more than kLaneRows
+    std::uint64_t outputWeight_ = 0;  // the vertical weight that row has had
     int rowsAdded_ = 0;
     int outputRow_ = 0;
 };

@@ -4,10 +4,13 @@
 #include <QRgb>
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "pictures/area_scaler.h"
 #include "pictures/backends.h"
+#include "pictures/gif_lzw.h"
 #include "pictures/picture_loader.h"
 #include "platform/errors.h"
 
@@ -118,11 +121,20 @@ public:
 
     // The screen row y; `indices` is the frame's row there, or null where the frame is not.
     void addRow(const GifByteType* indices) {
-        std::fill(row_.begin(), row_.end(), 0u);
-        if (indices)
-            for (int x = firstColumn_; x <= lastColumn_; ++x)
-                row_[size_t(x - clip_.x())] = frame_.palette[indices[x - frame_.rect.x()]];
-        scaler_.addRow(row_.data());
+        // The screen beside the frame is transparent; the frame's pixels are its colours. The
+        // loop works on local pointers: through the members, every pixel read them again.
+        QRgb* const row = row_.data();
+        const int width = int(row_.size());
+        const int begin = indices ? std::clamp(firstColumn_ - clip_.x(), 0, width) : 0;
+        const int end = indices ? std::clamp(lastColumn_ + 1 - clip_.x(), begin, width) : 0;
+        std::fill(row, row + begin, 0u);
+        std::fill(row + end, row + width, 0u);
+        if (end > begin) {
+            const QRgb* palette = frame_.palette.data();
+            const GifByteType* from = indices + (firstColumn_ - frame_.rect.x());
+            for (int x = begin; x < end; ++x) row[x] = palette[from[x - begin]];
+        }
+        scaler_.addRow(row);
     }
 
     QImage take() { return scaler_.take(); }
@@ -136,8 +148,8 @@ private:
 };
 
 // giflib refuses some frames that other decoders accept (an LZW start code size it does not
-// expect, a stream that goes on once its code table is full without a clear code). Qt's reader then
-// decodes the first frame on its screen whole, within the decode limit.
+// expect), and some streams break in their first line. Qt's reader then decodes the first frame
+// on its screen whole, within the decode limit.
 QImage decodeWithQt(QIODevice& device, QSize screen, QRect clip, QSize out) {
     if (qint64(screen.width()) * screen.height() * 4 > picture_loader::kMaxDecodedBytes ||
         !device.seek(0))
@@ -212,11 +224,24 @@ public:
             return frame.interlaced ? rows.data() + size_t(y - first) * size_t(width) : rows.data();
         };
 
+        // giflib reads the records; the pixels are decoded here, from its sub-blocks of data.
+        int codeSize = 0;
+        GifByteType* block = nullptr;
+        if (DGifGetCode(gif, &codeSize, &block) == GIF_ERROR || codeSize < 1 || codeSize > 8)
+            return decodeWithQt(device, header.stored, clip, out);
+        bool firstBlock = true;
+        GifLzw lzw(codeSize, [&]() -> std::span<const std::uint8_t> {
+            if (!firstBlock && block && DGifGetCodeNext(gif, &block) == GIF_ERROR) block = nullptr;
+            firstBlock = false;
+            if (!block) return {};
+            return {block + 1, block[0]};
+        });
+
         bool anyRow = false, complete = false;
         for (const int y : storedRowOrder(frame)) {
             const bool needed = y >= first && y <= last;
             GifByteType* line = needed ? rowAt(y) : skipped.data();
-            if (DGifGetLine(gif, line, width) == GIF_ERROR) break;
+            if (!lzw.readLine(line, width)) break;
             anyRow = true;
             if (needed) arrived[size_t(y - first)] = true;
             if (needed && !frame.interlaced) {

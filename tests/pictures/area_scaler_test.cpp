@@ -67,6 +67,8 @@ TEST(AreaScalerTest, EveryPixelIsTheExactAreaAverageOfWhatItCovers) {
         {{37, 23}, {1, 1}},    // everything into one pixel
         {{1, 30}, {1, 4}},     // a single column
         {{300, 2}, {7, 1}},    // a single output row
+        {{5, 1030}, {3, 2}},   // 515 source rows in each output row: more than a 16-bit lane
+                               // holds, so they are summed across on the way
     };
     for (const auto& c : cases) {
         const QImage source = randomPremultiplied(c.source, quint32(c.source.width() * 131 + 7));
@@ -86,12 +88,18 @@ TEST(AreaScalerTest, EveryPixelIsTheExactAreaAverageOfWhatItCovers) {
     }
 }
 
-TEST(AreaScalerTest, ColumnsOfHundredsOfBrightPixelsDoNotOverflow) {
-    // 600 white pixels per output column: more than 16-bit sums can hold.
-    QImage white(1800, 2, QImage::Format_ARGB32_Premultiplied);
-    white.fill(0xFFFFFFFFu);
-    const QImage out = scaled(white, QSize(3, 1));
-    for (int x = 0; x < 3; ++x) EXPECT_EQ(out.pixel(x, 0), 0xFFFFFFFFu) << x;
+TEST(AreaScalerTest, HundredsOfBrightPixelsInAnOutputPixelDoNotOverflow) {
+    // 600 white pixels per output column, or 600 white rows per output row: more than 16-bit
+    // sums can hold.
+    for (const QSize source : {QSize(1800, 2), QSize(2, 1800)}) {
+        QImage white(source, QImage::Format_ARGB32_Premultiplied);
+        white.fill(0xFFFFFFFFu);
+        const QSize out = source / 600;
+        const QImage scaledWhite = scaled(white, out.expandedTo({1, 1}));
+        for (int y = 0; y < scaledWhite.height(); ++y)
+            for (int x = 0; x < scaledWhite.width(); ++x)
+                EXPECT_EQ(scaledWhite.pixel(x, y), 0xFFFFFFFFu) << x << "," << y;
+    }
 }
 
 TEST(AreaScalerTest, OnePixelCheckerboardComesOutFlat) {

@@ -137,6 +137,79 @@ TEST(GifBackendTest, FirstFrameDecodesExactlyWholeAndClippedAndAveragesWhenScale
     }
 }
 
+// A GIF of four grey levels whose image data is `codes`, LZW codes packed as a decoder reads
+// them: 3 bits wide at first, one bit wider whenever the next entry's number needs it, at most 12.
+QByteArray greyGifOfCodes(QSize size, const std::vector<int>& codes) {
+    QByteArray bytes("GIF89a");
+    auto put16 = [&](int v) { bytes += char(v & 0xFF), bytes += char(v >> 8); };
+    put16(size.width()), put16(size.height());
+    bytes += char(0x81), bytes += char(0), bytes += char(0);  // a global palette of 4 colours
+    for (const int grey : {0, 85, 170, 255}) bytes += QByteArray(3, char(grey));
+    bytes += ',';
+    put16(0), put16(0), put16(size.width()), put16(size.height());
+    bytes += char(0);
+    bytes += char(2);  // the minimum code size
+    QByteArray packed;
+    std::uint32_t bits = 0;
+    int count = 0, width = 3, next = 6;
+    bool first = true;
+    for (const int code : codes) {
+        EXPECT_LT(code, 1 << width);
+        bits |= std::uint32_t(code) << count, count += width;
+        for (; count >= 8; count -= 8, bits >>= 8) packed += char(bits & 0xFF);
+        if (code == 4) {  // clear
+            width = 3, next = 6, first = true;
+            continue;
+        }
+        if (!first && next < 4096 && ++next == 1 << width && width < 12) ++width;
+        first = false;
+    }
+    if (count > 0) packed += char(bits & 0xFF);
+    for (qsizetype at = 0; at < packed.size(); at += 255) {
+        const QByteArray block = packed.mid(at, 255);
+        bytes += char(block.size()) + block;
+    }
+    bytes += char(0), bytes += ';';
+    return bytes;
+}
+
+TEST(GifBackendTest, PixelsDecodeExactlyFromTheirLzwCodesAndStopAtAnInvalidCode) {
+    {
+        SCOPED_TRACE("a large frame, whose code table fills and is cleared many times");
+        const Indexed frame = indexed(photoLike(QSize(301, 203)));
+        const QByteArray bytes = gifBytes(frame, {"large"});
+        EXPECT_EQ(maxDifference(decodeBytes(gifBackend(), bytes), expectedPicture(frame, {})), 0);
+    }
+    // Literal codes only: each shows one pixel, and every one after the first makes an entry.
+    const QSize size(100, 60);
+    std::vector<int> literals;
+    for (int i = 0; i < size.width() * size.height(); ++i) literals.push_back((i * 7 / 3) % 4);
+    QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+    for (int i = 0; i < size.width() * size.height(); ++i) {
+        const int grey = literals[size_t(i)] * 85;
+        expected.setPixel(i % size.width(), i / size.width(), qRgb(grey, grey, grey));
+    }
+    {
+        SCOPED_TRACE("the stream goes on after its code table is full, with no clear code");
+        std::vector<int> codes{4};
+        codes.insert(codes.end(), literals.begin(), literals.end());
+        codes.push_back(5);
+        EXPECT_EQ(maxDifference(decodeBytes(gifBackend(), greyGifOfCodes(size, codes)), expected),
+                  0);
+    }
+    {
+        SCOPED_TRACE("a code beyond the next entry in row 2");
+        std::vector<int> codes{4};
+        codes.insert(codes.end(), literals.begin(), literals.begin() + 150);
+        codes.push_back(200);  // the next entry is 155
+        codes.insert(codes.end(), literals.begin() + 150, literals.end());
+        const QImage shown = decodeBytes(gifBackend(), greyGifOfCodes(size, codes));
+        ASSERT_EQ(shown.size(), size);
+        EXPECT_EQ(maxDifference(shown.copy(0, 0, 100, 1), expected.copy(0, 0, 100, 1)), 0);
+        for (const int y : {1, 2, 59}) EXPECT_EQ(shown.pixel(50, y), qRgb(0, 0, 0)) << y;
+    }
+}
+
 TEST(GifBackendTest, OneByOneCheckerboardFittedIntoTheBoxComesOutFlat) {
     const Indexed board = indexed(checkerboard(QSize(4000, 3000)));
     for (const bool interlaced : {false, true}) {
