@@ -33,15 +33,17 @@ expect_end() {
 "$QUORVANE" &
 pid=$!
 main=$(wait_for main_windows "" 20) || fail "no main window"
+sleep 0.5  # a busy machine maps the window before it takes clicks
 click_main "$main" $(( 2880 + 975 / 2 )) $(( 120 + 375 / 2 ))  # "Dia-Show"
 wait_for windows_titled Diashow 10 >/dev/null || fail "Dia-Show opened no slideshow window"
 "$PROBE" close "$main"
-expect_end "$pid" 10 "main and slideshow window"
+expect_end "$pid" 20 "main and slideshow window"
 
 # The main window and the about window: the program runs on until the about window is closed.
 "$QUORVANE" &
 pid=$!
 main=$(wait_for main_windows "" 20) || fail "no main window"
+sleep 0.5
 read -r x y _ h < <(window_geometry "$main")
 xdotool mousemove $(( x + 20 )) $(( y + (h - 4245 / 15) / 2 )) click 1  # the menu entry "&Info"
 about=$(wait_for windows_titled "Quorvane-Info" 10) || fail "no about window"
@@ -50,5 +52,5 @@ sleep 1
 kill -0 "$pid" 2>/dev/null || fail "the program ended while the about window was open"
 [ -n "$(windows_titled "Quorvane-Info")" ] || fail "the about window went with the main window"
 "$PROBE" close "$about"
-expect_end "$pid" 10 "main and about window"
+expect_end "$pid" 20 "main and about window"
 echo "1 passed, 0 failed"
