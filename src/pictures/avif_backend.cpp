@@ -167,7 +167,11 @@ public:
             // Each pixel's own chroma sample, as the picture's other readers show it; this also
             // keeps a band's rows independent of its neighbours.
             rgb.chromaUpsampling = AVIF_CHROMA_UPSAMPLING_NEAREST;
-            rgb.avoidLibYUV = AVIF_TRUE;
+            // libyuv's fixed-point conversion is fast but may be a level off, biased for deeper
+            // samples and several levels off in limited range: it serves only 8-bit full-range
+            // pictures made smaller.
+            rgb.avoidLibYUV =
+                image->depth > 8 || image->yuvRange == AVIF_RANGE_LIMITED || out == clip.size();
             rgb.alphaPremultiplied = image->alphaPremultiplied;
             rgb.pixels = reinterpret_cast<uint8_t*>(band.data());
             rgb.rowBytes = uint32_t(width) * 4;
