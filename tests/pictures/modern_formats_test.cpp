@@ -255,6 +255,11 @@ TEST_F(ModernFormats, HeicAndAvifFittedAreTheExactAreaAverageOfLibheifsOwnFullDe
         {"avif premultiplied alpha", &translucent, "avifenc", {"-s", "9", "-p"}},
         {"avif grey", &scene, "avifenc", {"-s", "9", "-y", "400"}},
         {"avif mirrored and turned", &scene, "avifenc", {"-s", "9", "--imir", "1", "--irot", "3"}},
+        {"avif mirrored top to bottom", &scene, "avifenc", {"-s", "9", "--imir", "0"}},
+        {"avif mirrored and turned over",
+         &scene,
+         "avifenc",
+         {"-s", "9", "--imir", "1", "--irot", "2"}},
         {"avif cropped", &scene, "avifenc", {"-s", "9", "--crop", "20,10,241,177"}},
     };
     for (const auto& kind : kinds) {
