@@ -1,4 +1,4 @@
-// The HEIF and AVIF backend over any bytes (see backend_fuzz.h).
+// The HEIF backend over any bytes (see backend_fuzz.h).
 #include <QCoreApplication>
 
 #include "backend_fuzz.h"

@@ -1,5 +1,6 @@
 #include "pictures/backends.h"
 
+#include "pictures/avif_backend.h"
 #include "pictures/heif_backend.h"
 #include "pictures/jxl_backend.h"
 
@@ -7,9 +8,9 @@ namespace quorvane::pictures {
 
 const std::vector<const Backend*>& backends() {
     static const std::vector<const Backend*> all = [] {
-        std::vector<const Backend*> list = {&pngBackend(),  &bmpBackend(),  &tiffBackend(),
-                                            &webpBackend(), &gifBackend(),  &heifBackend(),
-                                            &jxlBackend()};
+        std::vector<const Backend*> list = {&pngBackend(),  &bmpBackend(), &tiffBackend(),
+                                            &webpBackend(), &gifBackend(), &avifBackend(),
+                                            &heifBackend(), &jxlBackend()};
         for (const Backend* backend : list) backend->prepare();
         return list;
     }();

@@ -137,7 +137,7 @@ public:
     const char* name() const override { return "heif"; }
 
     QList<QByteArray> mimeTypes() const override {
-        return {"image/heif", "image/heic", "image/avif"};
+        return {"image/heif", "image/heic"};
     }
 
     bool recognises(QByteArrayView head) const override {

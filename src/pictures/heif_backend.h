@@ -1,5 +1,6 @@
 #pragma once
-// HEIF pictures (HEIC, whose images are HEVC) and AVIF (AV1) through libheif.
+// HEIF pictures (HEIC, whose images are HEVC) through libheif. AVIF files go to the AVIF
+// backend, which is asked first.
 
 #include "pictures/backend.h"
 

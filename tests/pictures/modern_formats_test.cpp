@@ -214,7 +214,7 @@ ChannelDifference channelDifference(const QImage& a, const QImage& b) {
 // 12 bits, full and limited range, the BT.601, BT.709 and BT.2020 matrices, grey, alpha (also
 // premultiplied), mirrored, turned and cropped. Fitted, and clipped at their own size, each is
 // the exact area average of libheif's own full decode.
-TEST_F(ModernFormats, HeifFittedIsTheExactAreaAverageOfLibheifsOwnFullDecode) {
+TEST_F(ModernFormats, HeicAndAvifFittedAreTheExactAreaAverageOfLibheifsOwnFullDecode) {
     // Odd sides, so that subsampled chroma planes end in half a pixel.
     const QImage scene = makeTestImage(QSize(301, 203));
     QImage translucent = scene.convertToFormat(QImage::Format_ARGB32);
@@ -231,6 +231,9 @@ TEST_F(ModernFormats, HeifFittedIsTheExactAreaAverageOfLibheifsOwnFullDecode) {
         const char* program;
         QStringList arguments;  // before the input and output files
         bool deep = false;      // more than 8 bits a sample
+        // libheif's own 8-bit limited-range conversion is biased by up to a level; the loader's
+        // (libavif's) is nearer the source there.
+        bool libheifBiased = false;
     } kinds[] = {
         {"heic 4:2:0", &scene, "heif-enc", {"-q", "90"}},
         {"heic 4:4:4", &scene, "heif-enc", {"-q", "90", "-p", "chroma=444"}},
@@ -241,12 +244,22 @@ TEST_F(ModernFormats, HeifFittedIsTheExactAreaAverageOfLibheifsOwnFullDecode) {
         {"avif 4:2:0", &scene, "avifenc", {"-s", "9", "-y", "420"}},
         {"avif 4:4:4", &scene, "avifenc", {"-s", "9", "-y", "444"}},
         {"avif 10 bits limited", &scene, "avifenc", {"-s", "9", "-d", "10", "-r", "l"}, true},
-        {"avif BT.709 limited", &scene, "avifenc", {"-s", "9", "--cicp", "1/13/1", "-r", "l"}},
+        {"avif BT.709 limited",
+         &scene,
+         "avifenc",
+         {"-s", "9", "--cicp", "1/13/1", "-r", "l"},
+         false,
+         true},
         {"avif BT.2020", &scene, "avifenc", {"-s", "9", "-d", "10", "--cicp", "9/13/9"}, true},
         {"avif alpha", &translucent, "avifenc", {"-s", "9"}},
         {"avif premultiplied alpha", &translucent, "avifenc", {"-s", "9", "-p"}},
         {"avif grey", &scene, "avifenc", {"-s", "9", "-y", "400"}},
         {"avif mirrored and turned", &scene, "avifenc", {"-s", "9", "--imir", "1", "--irot", "3"}},
+        {"avif mirrored top to bottom", &scene, "avifenc", {"-s", "9", "--imir", "0"}},
+        {"avif mirrored and turned over",
+         &scene,
+         "avifenc",
+         {"-s", "9", "--imir", "1", "--irot", "2"}},
         {"avif cropped", &scene, "avifenc", {"-s", "9", "--crop", "20,10,241,177"}},
     };
     for (const auto& kind : kinds) {
@@ -273,7 +286,12 @@ TEST_F(ModernFormats, HeifFittedIsTheExactAreaAverageOfLibheifsOwnFullDecode) {
         EXPECT_LE(rmsDifference(picture.pixels, expected), 1.0);
         const ChannelDifference fitted = channelDifference(picture.pixels, expected);
         EXPECT_LE(fitted.largest, 2);
-        EXPECT_LE(std::abs(fitted.mean), 0.2);
+        EXPECT_LE(std::abs(fitted.mean), kind.libheifBiased ? 0.5 : 0.2);
+        if (kind.libheifBiased) {
+            const QImage source = exactAreaAverage(
+                kind.source->convertToFormat(QImage::Format_ARGB32_Premultiplied), shown);
+            EXPECT_LE(rmsDifference(picture.pixels, source), rmsDifference(expected, source));
+        }
 
         const QSize visible(full.width() / 2, full.height() / 3);
         picture_loader::decode(picture, full.size(), visible);
@@ -281,29 +299,33 @@ TEST_F(ModernFormats, HeifFittedIsTheExactAreaAverageOfLibheifsOwnFullDecode) {
         const QImage clip = full.copy(QRect(QPoint(), visible));
         // libheif turns samples above 8 bits into 8-bit RGB in one step, the loader rounds its
         // RGB planes: they may differ by one level.
-        EXPECT_LE(channelDifference(picture.pixels, clip).largest, kind.deep ? 1 : 0);
+        EXPECT_LE(channelDifference(picture.pixels, clip).largest,
+                  kind.deep || kind.libheifBiased ? 1 : 0);
     }
 }
 
 // An image spatial extent property claiming more pixels than the loader's limit: refused when
 // the header is read, before anything is decoded.
-TEST_F(ModernFormats, HeifClaimingMorePixelsThanTheLimitIsRefusedAtItsHeader) {
-    const ModernPicture made =
-        makeModernPicture(dir.path(), "small", "heic", makeTestImage(QSize(64, 64)));
-    ASSERT_FALSE(made.path.isEmpty());
-    QByteArray bytes = fileBytes(made.path);
-    const qsizetype ispe = bytes.indexOf("ispe");
-    ASSERT_GE(ispe, 0);
-    for (const QSize claimed : {QSize(20000, 20000), QSize(70000, 10)}) {
-        for (int side = 0; side < 2; ++side) {
-            const quint32 value = side == 0 ? quint32(claimed.width()) : quint32(claimed.height());
-            for (int b = 0; b < 4; ++b)
-                bytes[ispe + 8 + side * 4 + b] = char(value >> (24 - 8 * b));
+TEST_F(ModernFormats, HeicAndAvifClaimingMorePixelsThanTheLimitAreRefusedAtTheirHeader) {
+    for (const char* format : {"heic", "avif"}) {
+        const ModernPicture made =
+            makeModernPicture(dir.path(), "small", format, makeTestImage(QSize(64, 64)));
+        ASSERT_FALSE(made.path.isEmpty());
+        QByteArray bytes = fileBytes(made.path);
+        const qsizetype ispe = bytes.indexOf("ispe");
+        ASSERT_GE(ispe, 0);
+        for (const QSize claimed : {QSize(20000, 20000), QSize(70000, 10)}) {
+            for (int side = 0; side < 2; ++side) {
+                const quint32 value =
+                    side == 0 ? quint32(claimed.width()) : quint32(claimed.height());
+                for (int b = 0; b < 4; ++b)
+                    bytes[ispe + 8 + side * 4 + b] = char(value >> (24 - 8 * b));
+            }
+            const QString path = dir.filePath(QStringLiteral("bomb.") + format);
+            ASSERT_TRUE(writeBytes(path, bytes));
+            EXPECT_EQ(errorOf([&] { picture_loader::open(path); }), 481)
+                << format << " " << claimed.width() << "x" << claimed.height();
         }
-        const QString path = dir.filePath("bomb.heic");
-        ASSERT_TRUE(writeBytes(path, bytes));
-        EXPECT_EQ(errorOf([&] { picture_loader::open(path); }), 481)
-            << claimed.width() << "x" << claimed.height();
     }
 }
 

@@ -1,0 +1,17 @@
+// The AVIF backend over any bytes (see backend_fuzz.h).
+#include <QCoreApplication>
+
+#include "backend_fuzz.h"
+#include "pictures/avif_backend.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static QCoreApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool prepared = (quorvane::pictures::avifBackend().prepare(), true);
+    (void)prepared;
+    quorvane::pictures::fuzzBackend(quorvane::pictures::avifBackend(), data, size);
+    return 0;
+}
