@@ -38,6 +38,12 @@ struct Transform {
     cmsHTRANSFORM handle;
 };
 
+// The colour space a profile names, as a number: a file may name any four bytes, which need
+// not be one of the enumeration's values.
+cmsUInt32Number colourSpaceOf(cmsHPROFILE profile) {
+    return static_cast<cmsUInt32Number>(cmsGetColorSpace(profile));
+}
+
 // ARGB32 pixels as they lie in memory on a little-endian machine: blue, green, red, alpha.
 constexpr cmsUInt32Number kBgra = TYPE_BGRA_8;
 
@@ -113,14 +119,10 @@ QImage convertGrey(QImage image, cmsHPROFILE profile) {
 QImage convertWithLcms(QImage image, const QByteArray& icc) {
     Profile profile(icc);
     if (!profile.handle) return image;
-    switch (cmsGetColorSpace(profile.handle)) {
-        case cmsSigRgbData:
-            return convertRgb(std::move(image), icc, profile.handle);
-        case cmsSigGrayData:
-            return convertGrey(std::move(image), profile.handle);
-        default:
-            return image;
-    }
+    const cmsUInt32Number space = colourSpaceOf(profile.handle);
+    if (space == cmsSigRgbData) return convertRgb(std::move(image), icc, profile.handle);
+    if (space == cmsSigGrayData) return convertGrey(std::move(image), profile.handle);
+    return image;
 }
 
 }  // namespace
@@ -141,7 +143,7 @@ QImage toSrgb(QImage image, const QByteArray& icc) {
 CmykToSrgb::CmykToSrgb(const QByteArray& icc, bool inverted) : inverted_(inverted) {
     if (icc.isEmpty()) return;
     Profile profile(icc);
-    if (!profile.handle || cmsGetColorSpace(profile.handle) != cmsSigCmykData) return;
+    if (!profile.handle || colourSpaceOf(profile.handle) != cmsSigCmykData) return;
     transform_ =
         toSrgbTransform(profile.handle, inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8, kBgra, 0);
 }
