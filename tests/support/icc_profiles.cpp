@@ -88,10 +88,12 @@ QByteArray displayP3Profile() { return saved(displayP3()); }
 
 QByteArray srgbProfile() { return saved(cmsCreate_sRGBProfile()); }
 
-QByteArray displayP3LutProfile() {
-    cmsHPROFILE p3 = displayP3();
+namespace {
+
+// The RGB profile `rgb` resampled as a CLUT profile of 33 points a side; `rgb` is closed.
+QByteArray asLutProfile(cmsHPROFILE rgb) {
     cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-    cmsHTRANSFORM toLab = cmsCreateTransform(p3, TYPE_RGB_16, lab, TYPE_Lab_DBL,
+    cmsHTRANSFORM toLab = cmsCreateTransform(rgb, TYPE_RGB_16, lab, TYPE_Lab_DBL,
                                              INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
     auto sample = [toLab](const cmsUInt16Number in[]) {
         cmsCIELab result;
@@ -101,27 +103,15 @@ QByteArray displayP3LutProfile() {
     QByteArray bytes = lutProfile(cmsSigDisplayClass, cmsSigRgbData, 3, 33, sample);
     cmsDeleteTransform(toLab);
     cmsCloseProfile(lab);
-    cmsCloseProfile(p3);
+    cmsCloseProfile(rgb);
     return bytes;
 }
 
-QByteArray adobeRgbLutProfile() {
-    const QByteArray adobeBytes = adobeRgbProfile();
-    cmsHPROFILE adobe = opened(adobeBytes);
-    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-    cmsHTRANSFORM toLab = cmsCreateTransform(adobe, TYPE_RGB_16, lab, TYPE_Lab_DBL,
-                                             INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
-    auto sample = [toLab](const cmsUInt16Number in[]) {
-        cmsCIELab result;
-        cmsDoTransform(toLab, in, &result, 1);
-        return result;
-    };
-    QByteArray bytes = lutProfile(cmsSigDisplayClass, cmsSigRgbData, 3, 33, sample);
-    cmsDeleteTransform(toLab);
-    cmsCloseProfile(lab);
-    cmsCloseProfile(adobe);
-    return bytes;
-}
+}  // namespace
+
+QByteArray displayP3LutProfile() { return asLutProfile(displayP3()); }
+
+QByteArray adobeRgbLutProfile() { return asLutProfile(opened(adobeRgbProfile())); }
 
 QByteArray linearGreyProfile() {
     cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.0);
