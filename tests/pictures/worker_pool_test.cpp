@@ -20,6 +20,7 @@
 
 #include "pictures/picture_loader.h"
 #include "platform/errors.h"
+#include "support/icc_profiles.h"
 #include "support/test_pictures.h"
 
 namespace quorvane {
@@ -131,6 +132,10 @@ TEST_F(WorkerPool, GivesTheLoadersPixelsRegionsAndErrorNumbers) {
     const QString webp = dir.filePath(QStringLiteral("photo.webp"));
     ASSERT_TRUE(writePicture(jpeg, makeTestImage({1600, 1200}), "jpg"));
     ASSERT_TRUE(writePicture(webp, makeTestImage({300, 200}), "webp"));
+    // Its colours are converted through a table sampled from its profile by lcms2.
+    ASSERT_TRUE(writeBytes(
+        dir.filePath(QStringLiteral("lut.jpg")),
+        testing::jpegWithProfile(makeTestImage({640, 481}), testing::displayP3LutProfile())));
     ASSERT_TRUE(writeBytes(dir.filePath(QStringLiteral("garbage.png")), QByteArray(500, 'g')));
     ASSERT_TRUE(writeBytes(dir.filePath(QStringLiteral("empty.jpg")), {}));
     // A JPEG header claiming more than the loader accepts, cut after the header.
@@ -148,6 +153,7 @@ TEST_F(WorkerPool, GivesTheLoadersPixelsRegionsAndErrorNumbers) {
         {QStringLiteral("photo.jpg"), {1000, 750}, {300, 200}},  // only the visible corner
         {QStringLiteral("photo.jpg"), {}, {}},                   // at its own size
         {QStringLiteral("photo.webp"), {150, 100}, {}},
+        {QStringLiteral("lut.jpg"), {}, {}},
         {QStringLiteral("real.png"), {64, 48}, {}},
         {QStringLiteral("garbage.png"), {10, 10}, {}},
         {QStringLiteral("empty.jpg"), {10, 10}, {}},
