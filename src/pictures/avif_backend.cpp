@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pictures/area_scaler.h"
+#include "pictures/nclx_colour.h"
 #include "platform/errors.h"
 
 namespace quorvane::pictures {
@@ -115,9 +116,13 @@ public:
         Header header;
         header.stored = shownPart(image).size();
         header.orientation = orientation(image);
+        // An embedded profile, or else the colours the nclx box names.
         if (image->icc.size > 0)
             header.iccProfile = QByteArray(reinterpret_cast<const char*>(image->icc.data),
                                            qsizetype(image->icc.size));
+        else
+            header.iccProfile =
+                nclxProfile(int(image->colorPrimaries), int(image->transferCharacteristics));
         return header;
     }
 

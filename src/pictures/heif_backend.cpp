@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pictures/area_scaler.h"
+#include "pictures/nclx_colour.h"
 #include "platform/errors.h"
 
 namespace quorvane::pictures {
@@ -67,8 +68,18 @@ Primary primary(QIODevice& device) {
     return file;
 }
 
+// The embedded ICC profile, or one for the colours the nclx box names.
 QByteArray iccProfile(heif_image_handle* handle) {
     const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+    if (type == heif_color_profile_type_nclx) {
+        heif_color_profile_nclx* nclx = nullptr;
+        if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx)
+            return {};
+        QByteArray profile =
+            nclxProfile(int(nclx->color_primaries), int(nclx->transfer_characteristics));
+        heif_nclx_color_profile_free(nclx);
+        return profile;
+    }
     if (type != heif_color_profile_type_prof && type != heif_color_profile_type_rICC) return {};
     QByteArray icc(qsizetype(heif_image_handle_get_raw_color_profile_size(handle)), '\0');
     if (icc.isEmpty() ||
@@ -136,9 +147,7 @@ class HeifBackend final : public Backend {
 public:
     const char* name() const override { return "heif"; }
 
-    QList<QByteArray> mimeTypes() const override {
-        return {"image/heif", "image/heic"};
-    }
+    QList<QByteArray> mimeTypes() const override { return {"image/heif", "image/heic"}; }
 
     bool recognises(QByteArrayView head) const override {
         if (head.size() < 12) return false;

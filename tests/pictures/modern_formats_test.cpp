@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -250,7 +252,12 @@ TEST_F(ModernFormats, HeicAndAvifFittedAreTheExactAreaAverageOfLibheifsOwnFullDe
          {"-s", "9", "--cicp", "1/13/1", "-r", "l"},
          false,
          true},
-        {"avif BT.2020", &scene, "avifenc", {"-s", "9", "-d", "10", "--cicp", "9/13/9"}, true},
+        // BT.2020's matrix with sRGB's primaries, which libheif's decode would not convert.
+        {"avif BT.2020 matrix",
+         &scene,
+         "avifenc",
+         {"-s", "9", "-d", "10", "--cicp", "1/13/9"},
+         true},
         {"avif alpha", &translucent, "avifenc", {"-s", "9"}},
         {"avif premultiplied alpha", &translucent, "avifenc", {"-s", "9", "-p"}},
         {"avif grey", &scene, "avifenc", {"-s", "9", "-y", "400"}},
@@ -301,6 +308,81 @@ TEST_F(ModernFormats, HeicAndAvifFittedAreTheExactAreaAverageOfLibheifsOwnFullDe
         // RGB planes: they may differ by one level.
         EXPECT_LE(channelDifference(picture.pixels, clip).largest,
                   kind.deep || kind.libheifBiased ? 1 : 0);
+    }
+}
+
+// `image` as a HEIC (4:4:4) or a lossless AVIF whose nclx colour box names these primaries and
+// transfer, and no ICC profile. heif-enc writes no nclx box, so HEIC goes through libheif's
+// encoder.
+QString encodedWithNclx(const QString& folder, const QString& name, const QString& format,
+                        QImage image, int primaries, int transfer) {
+    image.setColorSpace(QColorSpace());
+    const QString path = folder + '/' + name + '.' + format;
+    QFile::remove(path);
+    if (format == "avif") {
+        const QString png = folder + '/' + name + ".png";
+        if (!image.save(png)) return {};
+        QProcess encoder;
+        // Lossless (RGB, no matrix): a wider gamut would magnify the encoder's loss.
+        encoder.start("avifenc",
+                      {"-s", "9", "-l", "--ignore-icc", "--cicp",
+                       QStringLiteral("%1/%2/0").arg(primaries).arg(transfer), png, path});
+        return encoder.waitForFinished(120000) && encoder.exitCode() == 0 ? path : QString();
+    }
+    std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(),
+                                                                   heif_context_free);
+    heif_encoder* encoder = nullptr;
+    if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder).code)
+        return {};
+    heif_encoder_set_lossy_quality(encoder, 90);
+    heif_encoder_set_parameter(encoder, "chroma", "444");
+    heif_image* picture = nullptr;
+    heif_image_create(image.width(), image.height(), heif_colorspace_RGB,
+                      heif_chroma_interleaved_RGB, &picture);
+    heif_image_add_plane(picture, heif_channel_interleaved, image.width(), image.height(), 8);
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(picture, heif_channel_interleaved, &stride);
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    for (int y = 0; y < rgb.height(); ++y)
+        std::memcpy(plane + qsizetype(y) * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
+    heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+    nclx->color_primaries = heif_color_primaries(primaries);
+    nclx->transfer_characteristics = heif_transfer_characteristics(transfer);
+    heif_image_set_nclx_color_profile(picture, nclx);
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    options->macOS_compatibility_workaround_no_nclx_profile = 0;  // write the nclx box
+    const bool written =
+        !heif_context_encode_image(context.get(), picture, encoder, options, nullptr).code &&
+        !heif_context_write_to_file(context.get(), path.toLocal8Bit().constData()).code;
+    heif_encoding_options_free(options);
+    heif_nclx_color_profile_free(nclx);
+    heif_image_release(picture);
+    heif_encoder_release(encoder);
+    return written ? path : QString();
+}
+
+TEST_F(ModernFormats, ColoursNamedInTheNclxBoxAreShownInSrgb) {
+    const QImage original = makeTestImage(QSize(240, 160)).convertToFormat(QImage::Format_RGB32);
+    const QImage stored = convertedFromSrgb(original, displayP3Profile());
+    ASSERT_GT(rmsColourDifference(stored, original), 5.0);
+    for (const QString format : {"heic", "avif"}) {
+        SCOPED_TRACE(format.toStdString());
+        // Display P3 against the same picture named sRGB: what the encoder's loss alone gives.
+        const QString plain = encodedWithNclx(dir.path(), "plain", format, original, 1, 13);
+        const QString p3 = encodedWithNclx(dir.path(), "p3", format, stored, 12, 13);
+        ASSERT_FALSE(plain.isEmpty() || p3.isEmpty()) << "the encoder failed";
+        const double rms = rmsColourDifference(loaded(p3), loaded(plain));
+        RecordProperty(format.toStdString() + "_rms", std::to_string(rms));
+        EXPECT_LE(rms, 2.0);
+
+        // sRGB, colours left unspecified, and an HDR transfer: shown as stored.
+        for (const auto [primaries, transfer] : {std::pair{1, 13}, {2, 2}, {12, 16}}) {
+            SCOPED_TRACE(primaries);
+            const QString path =
+                encodedWithNclx(dir.path(), "as-stored", format, stored, primaries, transfer);
+            ASSERT_FALSE(path.isEmpty());
+            EXPECT_LE(rmsColourDifference(loaded(path), libheifDecode(path)), 0.01) << transfer;
+        }
     }
 }
 
