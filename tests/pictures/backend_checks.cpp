@@ -54,15 +54,6 @@ QImage decodeBytes(const Backend& backend, const QByteArray& bytes, QSize out, Q
     return backend.decode(buffer, header, clip, out);
 }
 
-int errorOf(const std::function<void()>& statement) {
-    try {
-        statement();
-    } catch (const VbError& error) {
-        return error.number();
-    }
-    return 0;
-}
-
 QImage premultiplied(const QImage& image) {
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }

@@ -9,8 +9,11 @@
 #include <functional>
 
 #include "pictures/backend.h"
+#include "support/vb_errors.h"
 
 namespace quorvane::pictures::testing {
+
+using quorvane::testing::errorOf;
 
 // One-pixel black and white squares.
 QImage checkerboard(QSize size);
@@ -27,9 +30,6 @@ Header headerOf(const Backend& backend, const QByteArray& bytes);
 // own size), reading the header first as the loader does.
 QImage decodeBytes(const Backend& backend, const QByteArray& bytes, QSize out = {},
                    QRect clip = {});
-
-// The VbError number a statement throws; 0 when it throws none.
-int errorOf(const std::function<void()>& statement);
 
 // The largest distance of any channel of any pixel from that channel's mean over the picture.
 double spreadFromMean(const QImage& image);

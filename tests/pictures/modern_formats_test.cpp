@@ -21,6 +21,7 @@
 #include "support/qt_printers.h"
 #include "support/streamed_pictures.h"
 #include "support/test_pictures.h"
+#include "support/vb_errors.h"
 
 namespace quorvane {
 namespace {
@@ -30,15 +31,6 @@ using namespace testing;
 // Lossy encoding and another resampler stay below this; a turned or mirrored picture is far
 // above it.
 constexpr double kSamePicture = 6.0;
-
-int errorOf(const std::function<void()>& statement) {
-    try {
-        statement();
-    } catch (const VbError& error) {
-        return error.number();
-    }
-    return 0;
-}
 
 QByteArray fileBytes(const QString& path) {
     QFile file(path);

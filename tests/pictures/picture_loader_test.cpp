@@ -16,10 +16,12 @@
 #include "pictures/probe_runner.h"
 #include "platform/errors.h"
 #include "support/test_pictures.h"
+#include "support/vb_errors.h"
 
 namespace quorvane {
 namespace {
 
+using testing::errorOf;
 using testing::makeTestImage;
 using testing::meanDifference;
 using testing::referencePixels;
@@ -29,15 +31,6 @@ using testing::writePicture;
 // Close enough for a picture decoded another way (scaled DCT, other resampling); a mirrored,
 // turned or shifted picture differs by far more.
 constexpr double kSamePicture = 6.0;
-
-int errorOf(const std::function<void()>& statement) {
-    try {
-        statement();
-    } catch (const VbError& error) {
-        return error.number();
-    }
-    return 0;
-}
 
 // Opens and decodes as a window showing the picture at its own size does.
 int loadError(const QString& path) {

@@ -22,22 +22,15 @@
 #include "platform/errors.h"
 #include "support/icc_profiles.h"
 #include "support/test_pictures.h"
+#include "support/vb_errors.h"
 
 namespace quorvane {
 namespace {
 
+using testing::errorOf;
 using testing::makeTestImage;
 using testing::writeBytes;
 using testing::writePicture;
-
-int errorOf(const std::function<void()>& statement) {
-    try {
-        statement();
-    } catch (const VbError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 Picture loadInWorker(const QString& path, QSize shown, QSize visible = {}) {
     Picture picture = worker_pool::open(path);
