@@ -26,11 +26,13 @@
 #include "pictures/colour.h"
 #include "pictures/picture_loader.h"
 #include "support/icc_profiles.h"
+#include "support/peak_rss.h"
 #include "support/test_pictures.h"
 
 namespace {
 
 using namespace quorvane;
+using testing::peakRssKiB;
 
 QString folder;
 
@@ -79,16 +81,6 @@ void makePhotos() {
     };
     for (const auto& e : encoders)
         if (!QFile::exists(folder + "/" + e.file)) run(e.program, e.arguments);
-}
-
-// The peak resident memory of this process image. Not getrusage(): after fork and exec its
-// ru_maxrss starts from the parent's peak.
-long peakRssKiB() {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
 }
 
 // In the child: fits the file into the main window's box and prints the peak memory.

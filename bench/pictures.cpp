@@ -25,11 +25,13 @@
 #include "pictures/worker_pool.h"
 #include "platform/controls.h"
 #include "platform/twips.h"
+#include "support/peak_rss.h"
 #include "viewer/fit_picture.h"
 
 namespace {
 
 using namespace quorvane;
+using quorvane::testing::peakRssKiB;
 
 // A photo-like scene: smooth colour fields with sensor-like noise, which JPEG compresses about
 // as it compresses a camera's photo (5 to 6 MB for 24 megapixels at quality 90).
@@ -211,16 +213,6 @@ private:
     QByteArray jpeg_;
     std::vector<unsigned char> pixels_;
 };
-
-// The peak resident memory of this process image. Not getrusage(): after fork and exec its
-// ru_maxrss starts from the parent's peak.
-long peakRssKiB() {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 // Collects the minimum and median times of every case while printing the usual table.
 class Collector : public benchmark::ConsoleReporter {

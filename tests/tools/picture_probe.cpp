@@ -20,19 +20,12 @@
 #include "pictures/worker_pool.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
+#include "support/peak_rss.h"
 #include "viewer/fit_picture.h"
 
 namespace {
 
-// The peak resident memory of this process image. Not getrusage(): after fork and exec its
-// ru_maxrss starts from the parent's peak.
-long peakRssKiB() {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
+using quorvane::testing::peakRssKiB;
 
 QByteArray text(QSize size) {
     return QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height());
