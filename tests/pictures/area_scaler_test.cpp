@@ -60,15 +60,17 @@ TEST(AreaScalerTest, EveryPixelIsTheExactAreaAverageOfWhatItCovers) {
     const struct {
         QSize source, out;
     } cases[] = {
-        {{10, 10}, {10, 10}},  // unchanged
-        {{64, 48}, {8, 6}},    // whole blocks
-        {{97, 61}, {13, 7}},   // fractional overlaps on both axes
-        {{50, 40}, {49, 39}},  // almost every source pixel split between two outputs
-        {{37, 23}, {1, 1}},    // everything into one pixel
-        {{1, 30}, {1, 4}},     // a single column
-        {{300, 2}, {7, 1}},    // a single output row
-        {{5, 1030}, {3, 2}},   // 515 source rows in each output row: more than a 16-bit lane
-                               // holds, so they are summed across on the way
+        {{10, 10}, {10, 10}},      // unchanged
+        {{64, 48}, {8, 6}},        // whole blocks
+        {{97, 61}, {13, 7}},       // fractional overlaps on both axes
+        {{50, 40}, {49, 39}},      // almost every source pixel split between two outputs
+        {{37, 23}, {1, 1}},        // everything into one pixel
+        {{1, 30}, {1, 4}},         // a single column
+        {{300, 2}, {7, 1}},        // a single output row
+        {{5, 1030}, {3, 2}},       // 515 source rows in each output row: more than a 16-bit lane
+                                   // holds, so they are summed across on the way
+        {{2000, 30}, {756, 11}},   // under 3:1, as a GIF fitted into the full view
+        {{2, 65535}, {1, 65534}},  // row weights up to the largest the sides allow
     };
     for (const auto& c : cases) {
         const QImage source = randomPremultiplied(c.source, quint32(c.source.width() * 131 + 7));
