@@ -1,6 +1,7 @@
 #include "pictures/area_scaler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace quorvane::pictures {
@@ -100,16 +101,18 @@ void AreaScaler::emitRow() {
     if (outputWeight_ > 0) {
         lanesDown();
         const std::uint64_t total = outputWeight_ * std::uint64_t(source_.width());
-        // Each sum is divided by the total, rounded, by multiplying with the total's reciprocal:
-        // far quicker than dividing. The product is off by at most 2^-44 for a quotient below
-        // 256, and the nudge of 2^-34 lifts it over that, yet stays below 1/total (total is at
-        // most the source's pixel count, below 2^32), the least distance of an inexact quotient
-        // from the next whole number, so the truncation gives exactly the rounded quotient.
-        constexpr double kNudge = 1.0 / (std::uint64_t(1) << 34);
-        const double reciprocal = 1.0 / double(total);
-        const auto half = std::int64_t(total / 2);
+        // Each sum is divided by the total, rounded, by multiplying with a whole-number
+        // reciprocal: far quicker than dividing. A sum plus half the total is n < 256 * total
+        // <= 2^40 (total is at most the source's pixel count, below 2^32). With 2^bits >= total
+        // and m = ceil(2^(40 + bits) / total), n * m / 2^(40 + bits) exceeds n / total by less
+        // than n * total / (total * 2^40) < 1 / total, too little to reach the next whole
+        // number: the product's whole part is exactly n / total rounded down.
+        using Wide = unsigned __int128;
+        const int shift = 40 + std::bit_width(total - 1);
+        const auto reciprocal = std::uint64_t(((Wide(1) << shift) + total - 1) / total);
+        const std::uint64_t half = total / 2;
         auto divided = [&](std::uint64_t sum) {
-            return std::uint32_t(double(std::int64_t(sum) + half) * reciprocal + kNudge);
+            return std::uint32_t((Wide(sum + half) * reciprocal) >> shift);
         };
         auto* line = reinterpret_cast<QRgb*>(image_.scanLine(outputRow_));
         const QRgb opaque = image_.format() == QImage::Format_RGB32 ? 0xFF000000u : 0u;

@@ -104,6 +104,18 @@ TEST(AreaScalerTest, HundredsOfBrightPixelsInAnOutputPixelDoNotOverflow) {
     }
 }
 
+TEST(AreaScalerTest, AverageAHairBelowAHalfOverManyPixelsRoundsDown) {
+    // 196611 pixels, 98305 of them 201 and the rest 200: the mean is 200.4999975, within
+    // 2.6e-6 of where rounding turns; the division must still see it below.
+    const int count = 196611;
+    QImage column(1, count, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < count; ++y) {
+        const int v = y < count / 2 ? 201 : 200;
+        column.setPixel(0, y, qRgba(v, v, v, v));
+    }
+    EXPECT_EQ(scaled(column, {1, 1}).pixel(0, 0), qRgba(200, 200, 200, 200));
+}
+
 TEST(AreaScalerTest, OnePixelCheckerboardComesOutFlat) {
     // At ratios that are not whole numbers, a sampling or two-tap filter shows moiré here.
     for (const QSize out : {QSize(337, 233), QSize(1017, 567), QSize(1999, 1499)}) {
