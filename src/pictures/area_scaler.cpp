@@ -23,8 +23,11 @@ void addWeightedBytes(const std::uint8_t* __restrict bytes, std::uint32_t* __res
         sums[i] += std::uint32_t(std::uint16_t(bytes[i])) * std::uint32_t(weight);
 }
 
-void addWeightedLanes(const std::uint16_t* __restrict lanes, std::uint32_t* __restrict sums,
-                      std::size_t count, std::uint16_t weight) {
+// Not inlined: inlined, the compiler no longer saw the weight as 16 bits and multiplied 32 by
+// 32, which made the whole downscaler a fifth slower.
+[[gnu::noinline]] void addWeightedLanes(const std::uint16_t* __restrict lanes,
+                                        std::uint32_t* __restrict sums, std::size_t count,
+                                        std::uint16_t weight) {
     for (std::size_t i = 0; i < count; ++i)
         sums[i] += std::uint32_t(lanes[i]) * std::uint32_t(weight);
 }
