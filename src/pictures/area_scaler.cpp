@@ -106,10 +106,11 @@ void AreaScaler::emitRow() {
         const std::uint64_t total = outputWeight_ * std::uint64_t(source_.width());
         // Each sum is divided by the total, rounded, by multiplying with a whole-number
         // reciprocal: far quicker than dividing. A sum plus half the total is n < 256 * total
-        // <= 2^40 (total is at most the source's pixel count, below 2^32). With 2^bits >= total
-        // and m = ceil(2^(40 + bits) / total), n * m / 2^(40 + bits) exceeds n / total by less
-        // than n * total / (total * 2^40) < 1 / total, too little to reach the next whole
-        // number: the product's whole part is exactly n / total rounded down.
+        // <= 2^40 (total is at most the source's pixel count, below 2^32). With 2^bits >= total,
+        // k = 40 + bits and m = ceil(2^k / total), m * total = 2^k + e with e < total, so
+        // n * m / 2^k exceeds n / total by n * e / (total * 2^k) < n / 2^k < 2^-bits <= 1 / total:
+        // too little to reach the next whole number, so the product's whole part is exactly
+        // n / total rounded down.
         using Wide = unsigned __int128;
         const int shift = 40 + std::bit_width(total - 1);
         const auto reciprocal = std::uint64_t(((Wide(1) << shift) + total - 1) / total);
