@@ -17,12 +17,6 @@ void addBytes(const std::uint8_t* __restrict bytes, std::uint16_t* __restrict la
     for (std::size_t i = 0; i < count; ++i) lanes[i] = std::uint16_t(lanes[i] + bytes[i]);
 }
 
-void addWeightedBytes(const std::uint8_t* __restrict bytes, std::uint32_t* __restrict sums,
-                      std::size_t count, std::uint16_t weight) {
-    for (std::size_t i = 0; i < count; ++i)
-        sums[i] += std::uint32_t(std::uint16_t(bytes[i])) * std::uint32_t(weight);
-}
-
 // Not inlined: inlined, the compiler no longer saw the weight as 16 bits and multiplied 32 by
 // 32, which made the whole downscaler a fifth slower.
 [[gnu::noinline]] void addWeightedLanes(const std::uint16_t* __restrict lanes,
@@ -30,6 +24,18 @@ void addWeightedBytes(const std::uint8_t* __restrict bytes, std::uint32_t* __res
                                         std::uint16_t weight) {
     for (std::size_t i = 0; i < count; ++i)
         sums[i] += std::uint32_t(lanes[i]) * std::uint32_t(weight);
+}
+
+// sums -= bytes * weight and next = bytes * weight. The sums may pass below zero on the way;
+// the lanes add more than was taken before they are read, and unsigned arithmetic wraps back.
+void moveWeighted(const std::uint8_t* __restrict bytes,
+                                    std::uint32_t* __restrict sums, std::uint32_t* __restrict next,
+                                    std::size_t count, std::uint16_t weight) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t moved = std::uint32_t(std::uint16_t(bytes[i])) * std::uint32_t(weight);
+        sums[i] -= moved;
+        next[i] = moved;
+    }
 }
 
 }  // namespace
@@ -52,6 +58,7 @@ AreaScaler::AreaScaler(QSize source, QSize out, QImage::Format format)
         columnWeight_[x] = std::uint32_t(std::min(end, (j + 1) * sourceWidth) - start);
     }
     columns_.assign(std::size_t(source.width()) * 4, 0);
+    next_.resize(columns_.size());
     lanes_.assign(std::size_t(source.width()) * 4, 0);
 }
 
@@ -77,15 +84,17 @@ void AreaScaler::addRow(const QRgb* row) {
         return;
     }
 
-    // The row is shared by two output rows.
+    // The row is shared by two output rows: `here` of its weight goes to this one and the rest
+    // to the next. It is summed with the whole rows, at their full weight, and the rest taken
+    // back out of this row's sums into the next one's, in one pass.
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(row);
-    addWeightedBytes(bytes, columns_.data(), columns_.size(), std::uint16_t(here));
-    emitRow();  // which clears the sums for the next output row
+    addBytes(bytes, lanes_.data(), lanes_.size());
+    ++wholeRows_;
     const std::uint64_t rest = end - boundary;
-    if (rest > 0 && outputRow_ < out_.height()) {
-        addWeightedBytes(bytes, columns_.data(), columns_.size(), std::uint16_t(rest));
-        outputWeight_ = rest;
-    }
+    moveWeighted(bytes, columns_.data(), next_.data(), columns_.size(), std::uint16_t(rest));
+    emitRow();
+    std::swap(columns_, next_);
+    outputWeight_ = rest;
 }
 
 // Adds the whole rows' lanes into the column sums, each row at its full weight, and clears them.

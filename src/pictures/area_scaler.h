@@ -52,6 +52,7 @@ private:
     // row's vertical weight, four sums per source pixel. A sum is at most
     // 255 * source.height(), well inside 32 bits.
     std::vector<std::uint32_t> columns_;
+    std::vector<std::uint32_t> next_;  // the next output row's, begun by a row both share
     // The source rows that lie wholly inside the output row, summed down without weights in
     // 16-bit lanes: they go into columns_ at their full weight when the output row is written
     // or the lanes are full.
