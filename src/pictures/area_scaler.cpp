@@ -28,9 +28,8 @@ void addBytes(const std::uint8_t* __restrict bytes, std::uint16_t* __restrict la
 
 // sums -= bytes * weight and next = bytes * weight. The sums may pass below zero on the way;
 // the lanes add more than was taken before they are read, and unsigned arithmetic wraps back.
-void moveWeighted(const std::uint8_t* __restrict bytes,
-                                    std::uint32_t* __restrict sums, std::uint32_t* __restrict next,
-                                    std::size_t count, std::uint16_t weight) {
+void moveWeighted(const std::uint8_t* __restrict bytes, std::uint32_t* __restrict sums,
+                  std::uint32_t* __restrict next, std::size_t count, std::uint16_t weight) {
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t moved = std::uint32_t(std::uint16_t(bytes[i])) * std::uint32_t(weight);
         sums[i] -= moved;

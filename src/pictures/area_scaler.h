@@ -15,8 +15,8 @@ namespace quorvane::pictures {
 class AreaScaler {
 public:
     // Rows of `source` pixels are averaged into `out` pixels; out is no larger than source on
-    // either side, and at most 65535 high. `format` is the output's: Format_ARGB32_Premultiplied or
-    // Format_RGB32.
+    // either side, and at most 65535 high. `format` is the output's:
+    // Format_ARGB32_Premultiplied or Format_RGB32.
     AreaScaler(QSize source, QSize out,
                QImage::Format format = QImage::Format_ARGB32_Premultiplied);
 
@@ -53,9 +53,9 @@ private:
     // 255 * source.height(), well inside 32 bits.
     std::vector<std::uint32_t> columns_;
     std::vector<std::uint32_t> next_;  // the next output row's, begun by a row both share
-    // The source rows that lie wholly inside the output row, summed down without weights in
-    // 16-bit lanes: they go into columns_ at their full weight when the output row is written
-    // or the lanes are full.
+    // The source rows that lie wholly inside the output row, and one it shares with the next,
+    // summed down without weights in 16-bit lanes: they go into columns_ at a whole row's weight
+    // when the output row is written or the lanes are full.
     std::vector<std::uint16_t> lanes_;
     int wholeRows_ = 0;               // how many rows those hold, never more than kLaneRows
     std::uint64_t outputWeight_ = 0;  // the vertical weight the output row has had
