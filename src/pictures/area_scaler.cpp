@@ -18,7 +18,7 @@ void addBytes(const std::uint8_t* __restrict bytes, std::uint16_t* __restrict la
 }
 
 // Not inlined: inlined, the compiler no longer saw the weight as 16 bits and multiplied 32 by
-// 32, which made the whole downscaler a fifth slower.
+// 32, which made the whole downscaler about a quarter slower.
 [[gnu::noinline]] void addWeightedLanes(const std::uint16_t* __restrict lanes,
                                         std::uint32_t* __restrict sums, std::size_t count,
                                         std::uint16_t weight) {
