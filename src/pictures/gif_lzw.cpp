@@ -10,7 +10,7 @@ namespace {
 
 // Copies `count` bytes eight at a time: it reads and writes up to 7 bytes beyond them. Strings
 // are mostly a few bytes long; a call to memcpy for each made the whole GIF's decode about a
-// sixth slower in the benchmark.
+// fifth slower in the benchmark.
 void copyByEights(std::uint8_t* to, const std::uint8_t* from, int count) {
     for (int i = 0; i < count; i += 8) {
         std::uint64_t eight = 0;
