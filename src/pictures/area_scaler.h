@@ -15,7 +15,8 @@ namespace quorvane::pictures {
 class AreaScaler {
 public:
     // Rows of `source` pixels are averaged into `out` pixels; out is no larger than source on
-    // either side. `format` is the output's: Format_ARGB32_Premultiplied or Format_RGB32.
+    // either side, and at most 65535 high. `format` is the output's:
+    // Format_ARGB32_Premultiplied or Format_RGB32.
     AreaScaler(QSize source, QSize out,
                QImage::Format format = QImage::Format_ARGB32_Premultiplied);
 
@@ -34,8 +35,7 @@ private:
     // Rows whose channels a 16-bit lane can hold: 256 * 255 < 65536.
     static constexpr int kLaneRows = 256;
 
-    void across(const QRgb* row);
-    void columnsAcross();
+    void lanesDown();
     void emitRow();
 
     QSize source_, out_;
@@ -46,14 +46,19 @@ private:
     // in units of 1/out and 1/source of the picture's width, so every weight is a whole number).
     std::vector<int> columnStart_;
     std::vector<std::uint32_t> columnWeight_;
-    std::vector<std::uint32_t> rowSums_;     // one source row averaged across, 4 per column
-    std::vector<std::uint64_t> outputSums_;  // the output row being filled, 4 per column
-    // The source rows that lie wholly inside the output row, summed down each source column
-    // two channels to a word in 16-bit lanes (blue and red, green and alpha): one word each per
-    // source pixel, so that summing a row is two masks and two additions per pixel.
-    std::vector<std::uint32_t> blueRed_, greenAlpha_;
+    // The rows are summed byte by byte: each pixel's four bytes are its four channels, in
+    // whatever order the machine keeps them, and the output pixel's bytes are their averages.
+    // columns_: the output row being filled, summed down each source column with each source
+    // row's vertical weight, four sums per source pixel. A sum is at most
+    // 255 * source.height(), well inside 32 bits.
+    std::vector<std::uint32_t> columns_;
+    std::vector<std::uint32_t> next_;  // the next output row's, begun by a row both share
+    // The source rows that lie wholly inside the output row, and one it shares with the next,
+    // summed down without weights in 16-bit lanes: they go into columns_ at a whole row's weight
+    // when the output row is written or the lanes are full.
+    std::vector<std::uint16_t> lanes_;
     int wholeRows_ = 0;               // how many rows those hold, never more than kLaneRows
-    std::uint64_t outputWeight_ = 0;  // the vertical weight that row has had
+    std::uint64_t outputWeight_ = 0;  // the vertical weight the output row has had
     int rowsAdded_ = 0;
     int outputRow_ = 0;
 };

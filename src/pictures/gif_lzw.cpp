@@ -6,13 +6,30 @@
 
 namespace quorvane::pictures {
 
+namespace {
+
+// Copies `count` bytes eight at a time: it reads and writes up to 7 bytes beyond them. Strings
+// are mostly a few bytes long; a call to memcpy for each made the whole GIF's decode about a
+// fifth slower in the benchmark.
+void copyByEights(std::uint8_t* to, const std::uint8_t* from, int count) {
+    for (int i = 0; i < count; i += 8) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, from + i, 8);
+        std::memcpy(to + i, &eight, 8);
+    }
+}
+
+}  // namespace
+
 GifLzw::GifLzw(int minimumCodeSize, NextBlock nextBlock)
     : nextBlock_(std::move(nextBlock)),
       minimumCodeSize_(minimumCodeSize),
-      clear_(1 << minimumCodeSize) {
+      clear_(1 << minimumCodeSize),
+      whole_(kWholeBytes + 8) {
     for (int c = 0; c < clear_; ++c) {
-        suffix_[size_t(c)] = first_[size_t(c)] = std::uint8_t(c);
+        suffix_[size_t(c)] = first_[size_t(c)] = whole_[size_t(c)] = std::uint8_t(c);
         length_[size_t(c)] = 1;
+        wholeAt_[size_t(c)] = c;
     }
     reset();
 }
@@ -21,6 +38,7 @@ void GifLzw::reset() {
     codeSize_ = minimumCodeSize_ + 1;
     next_ = clear_ + 2;  // after the clear and end codes
     previous_ = -1;
+    wholeUsed_ = clear_;  // after the single bytes
 }
 
 int GifLzw::readCode() {
@@ -64,21 +82,39 @@ bool GifLzw::readLine(std::uint8_t* line, int width) {
             suffix_[entry] = code < next_ ? first_[size_t(code)] : first_[before];
             first_[entry] = first_[before];
             length_[entry] = std::uint16_t(length_[before] + 1);
+            // Kept whole where its prefix is and there is room: the prefix and the one byte.
+            wholeAt_[entry] = -1;
+            if (wholeAt_[before] >= 0 && wholeUsed_ + length_[entry] <= kWholeBytes) {
+                // The bytes beyond the prefix that the copy reads and writes are the next
+                // entries' room; the suffix overwrites the first of them.
+                std::uint8_t* to = whole_.data() + wholeUsed_;
+                copyByEights(to, whole_.data() + wholeAt_[before], length_[before]);
+                to[length_[before]] = suffix_[entry];
+                wholeAt_[entry] = wholeUsed_;
+                wholeUsed_ += length_[entry];
+            }
             ++next_;
             if (next_ == 1 << codeSize_ && codeSize_ < 12) ++codeSize_;
         }
         previous_ = code;
 
-        // The string, from its end back to its first byte: into the line where it fits.
+        // The string, into the line where it fits. Kept whole, with the line's room for the copy's
+        // 7 bytes beyond it: one copy. Otherwise from its end back to a prefix kept whole, then
+        // that prefix.
         const int length = length_[size_t(code)];
         const bool fits = length <= width - done;
         std::uint8_t* target = fits ? line + done : pending_.data();
         size_t c = size_t(code);
-        for (int i = length - 1; i > 0; --i) {
-            target[i] = suffix_[c];
-            c = prefix_[c];
+        if (wholeAt_[c] >= 0 && length + 7 <= width - done) {
+            copyByEights(target, whole_.data() + wholeAt_[c], length);
+        } else {
+            int end = length;
+            while (wholeAt_[c] < 0) {
+                target[--end] = suffix_[c];
+                c = prefix_[c];
+            }
+            std::memcpy(target, whole_.data() + wholeAt_[c], size_t(end));
         }
-        target[0] = suffix_[c];
         if (fits) {
             done += length;
         } else {

@@ -1,12 +1,14 @@
 #pragma once
 // The LZW-compressed pixels of a GIF frame, decoded a line at a time. Each code's string is
-// written once, straight into the line: the table keeps every code's length, so the string is
-// laid down from its end while its chain of prefixes is walked.
+// written once, straight into the line. The table keeps most strings whole, one after another
+// in a buffer of bytes, so that a string is one copy; a string that did not fit there is laid
+// down from its end while its chain of prefixes is walked, up to a prefix kept whole.
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <vector>
 
 namespace quorvane::pictures {
 
@@ -24,6 +26,9 @@ public:
 
 private:
     static constexpr int kMaxCodes = 4096;  // codes are at most 12 bits
+    // Room for the strings kept whole: a full table of strings 16 bytes long on average. Runs of
+    // one colour, whose strings grow by a byte at each code, would otherwise take up to 8 MB.
+    static constexpr int kWholeBytes = 1 << 16;
 
     void reset();
     int readCode();  // -1 at the end of the data
@@ -41,6 +46,10 @@ private:
     // and starts with first_[c].
     std::array<std::uint16_t, kMaxCodes> prefix_{}, length_{};
     std::array<std::uint8_t, kMaxCodes> suffix_{}, first_{};
+    // Where code c's string is kept whole in whole_, or -1. The single bytes always are.
+    std::array<std::int32_t, kMaxCodes> wholeAt_{};
+    std::vector<std::uint8_t> whole_;
+    int wholeUsed_ = 0;
 
     // A string longer than what was left of its line: its end goes into the next line.
     std::array<std::uint8_t, kMaxCodes> pending_{};

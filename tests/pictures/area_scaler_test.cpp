@@ -60,15 +60,17 @@ TEST(AreaScalerTest, EveryPixelIsTheExactAreaAverageOfWhatItCovers) {
     const struct {
         QSize source, out;
     } cases[] = {
-        {{10, 10}, {10, 10}},  // unchanged
-        {{64, 48}, {8, 6}},    // whole blocks
-        {{97, 61}, {13, 7}},   // fractional overlaps on both axes
-        {{50, 40}, {49, 39}},  // almost every source pixel split between two outputs
-        {{37, 23}, {1, 1}},    // everything into one pixel
-        {{1, 30}, {1, 4}},     // a single column
-        {{300, 2}, {7, 1}},    // a single output row
-        {{5, 1030}, {3, 2}},   // 515 source rows in each output row: more than a 16-bit lane
-                               // holds, so they are summed across on the way
+        {{10, 10}, {10, 10}},      // unchanged
+        {{64, 48}, {8, 6}},        // whole blocks
+        {{97, 61}, {13, 7}},       // fractional overlaps on both axes
+        {{50, 40}, {49, 39}},      // almost every source pixel split between two outputs
+        {{37, 23}, {1, 1}},        // everything into one pixel
+        {{1, 30}, {1, 4}},         // a single column
+        {{300, 2}, {7, 1}},        // a single output row
+        {{5, 1030}, {3, 2}},       // 515 source rows in each output row: more than a 16-bit lane
+                                   // holds, so they are summed across on the way
+        {{2000, 30}, {756, 11}},   // under 3:1, as a GIF fitted into the full view
+        {{2, 65535}, {1, 65534}},  // row weights up to the largest the sides allow
     };
     for (const auto& c : cases) {
         const QImage source = randomPremultiplied(c.source, quint32(c.source.width() * 131 + 7));
@@ -100,6 +102,18 @@ TEST(AreaScalerTest, HundredsOfBrightPixelsInAnOutputPixelDoNotOverflow) {
             for (int x = 0; x < scaledWhite.width(); ++x)
                 EXPECT_EQ(scaledWhite.pixel(x, y), 0xFFFFFFFFu) << x << "," << y;
     }
+}
+
+TEST(AreaScalerTest, AverageAHairBelowAHalfOverManyPixelsRoundsDown) {
+    // 196611 pixels, 98305 of them 201 and the rest 200: the mean is 200.4999975, within
+    // 2.6e-6 of where rounding turns; the division must still see it below.
+    const int count = 196611;
+    QImage column(1, count, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < count; ++y) {
+        const int v = y < count / 2 ? 201 : 200;
+        column.setPixel(0, y, qRgba(v, v, v, v));
+    }
+    EXPECT_EQ(scaled(column, {1, 1}).pixel(0, 0), qRgba(200, 200, 200, 200));
 }
 
 TEST(AreaScalerTest, OnePixelCheckerboardComesOutFlat) {

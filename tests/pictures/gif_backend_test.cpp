@@ -180,6 +180,14 @@ TEST(GifBackendTest, PixelsDecodeExactlyFromTheirLzwCodesAndStopAtAnInvalidCode)
         const QByteArray bytes = gifBytes(frame, {"large"});
         EXPECT_EQ(maxDifference(decodeBytes(gifBackend(), bytes), expectedPicture(frame, {})), 0);
     }
+    {
+        SCOPED_TRACE("long runs of one colour, whose ever longer strings outgrow the table");
+        Indexed runs{QSize(1200, 900), {}, {qRgb(200, 0, 0), qRgb(0, 200, 0), qRgb(0, 0, 200)}};
+        for (int y = 0; y < 900; ++y)
+            for (int x = 0; x < 1200; ++x) runs.indices.push_back(uint8_t((x / 400 + y / 300) % 3));
+        const QByteArray bytes = gifBytes(runs, {"runs"});
+        EXPECT_EQ(maxDifference(decodeBytes(gifBackend(), bytes), expectedPicture(runs, {})), 0);
+    }
     // Literal codes only: each shows one pixel, and every one after the first makes an entry.
     const QSize size(100, 60);
     std::vector<int> literals;
