@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <system_error>
+#include <thread>
 
 #include "pictures/rgb_table.h"
 
@@ -55,6 +57,22 @@ cmsHTRANSFORM toSrgbTransform(cmsHPROFILE source, cmsUInt32Number inputFormat,
                               INTENT_RELATIVE_COLORIMETRIC, flags | cmsFLAGS_NOCACHE);
 }
 
+// Runs `work(from, to)` over 0..count in two halves at once, the first on a thread of its own:
+// a second core halves the sampling of a new profile's table and the conversion of a picture.
+// Should no thread start, the halves run one after the other.
+template <class Work>
+void inTwoHalves(int count, const Work& work) {
+    const int half = count / 2;
+    std::thread first;
+    try {
+        first = std::thread([&] { work(0, half); });
+    } catch (const std::system_error&) {
+        work(0, half);
+    }
+    work(half, count);
+    if (first.joinable()) first.join();
+}
+
 // The few conversions that fill a table are done unoptimised: lcms2's own optimisation of a
 // LUT-based profile costs far more than converting the table's points one by one.
 constexpr cmsUInt32Number kForTable = cmsFLAGS_NOOPTIMIZE;
@@ -72,9 +90,13 @@ std::shared_ptr<const RgbTable> tableFor(const QByteArray& icc, cmsHPROFILE prof
     }
     Transform transform(toSrgbTransform(profile, TYPE_RGB_16, TYPE_RGB_FLT, kForTable));
     if (!transform.handle) return nullptr;
+    // A transform made with cmsFLAGS_NOCACHE may convert on several threads at once.
     auto table =
         std::make_shared<const RgbTable>([&](const std::uint16_t* in, float* out, int count) {
-            cmsDoTransform(transform.handle, in, out, cmsUInt32Number(count));
+            inTwoHalves(count, [&](int from, int to) {
+                cmsDoTransform(transform.handle, in + from * 3, out + from * 3,
+                               cmsUInt32Number(to - from));
+            });
         });
     const std::lock_guard guard(lock);
     lastIcc = icc;
@@ -89,8 +111,12 @@ QImage convertRgb(QImage image, const QByteArray& icc, cmsHPROFILE profile) {
     if (!table) return image;
     const QImage::Format stored = image.format();
     image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
-        table->apply(reinterpret_cast<QRgb*>(image.scanLine(y)), image.width());
+    uchar* bits = image.bits();  // detached here, once, not on two threads at once
+    inTwoHalves(image.height(), [&](int from, int to) {
+        for (int y = from; y < to; ++y)
+            table->apply(reinterpret_cast<QRgb*>(bits + qsizetype(y) * image.bytesPerLine()),
+                         image.width());
+    });
     image.convertTo(stored);
     return image;
 }
