@@ -4,8 +4,8 @@
 // the colour conversion of a 1017 x 567 picture (the full view's box) from Display P3 (a matrix
 // profile, through Qt) and from a LUT-based profile (through lcms2 and a table), the latter
 // both with the same profile as the picture before and with a new one. After the table, the
-// peak memory of fitting a 48-megapixel HEIC against a 640 x 480 JPEG, each in a child process
-// of its own (this program run with --peak-rss=FILE).
+// peak memory of fitting a 48-megapixel HEIC, and a 12- and a 48-megapixel JPEG XL, against a
+// 640 x 480 JPEG, each in a child process of its own (this program run with --peak-rss=FILE).
 //
 // The photos are made at start with heif-enc, avifenc and cjxl, in --dir=FOLDER if given (kept
 // there for the next run) or a temporary folder. The 48-megapixel HEIC takes minutes to make.
@@ -64,7 +64,8 @@ void makePhotoPng(const QString& png, QSize size) {
 void makePhotos() {
     const QString png = folder + "/photo.png", large = folder + "/photo48.png";
     makePhotoPng(png, QSize(4000, 3000));
-    if (!QFile::exists(folder + "/photo48.heic")) makePhotoPng(large, QSize(8000, 6000));
+    if (!QFile::exists(folder + "/photo48.heic") || !QFile::exists(folder + "/photo48.jxl"))
+        makePhotoPng(large, QSize(8000, 6000));
     if (!QFile::exists(folder + "/640x480.jpg"))
         testing::makeTestImage(QSize(640, 480)).save(folder + "/640x480.jpg", "jpg", 90);
     const struct {
@@ -78,6 +79,7 @@ void makePhotos() {
         {"photo48.heic",
          "heif-enc",
          {"-q", "80", "-p", "preset=ultrafast", "-o", folder + "/photo48.heic", large}},
+        {"photo48.jxl", "cjxl", {large, folder + "/photo48.jxl", "-d", "1", "-e", "3"}},
     };
     for (const auto& e : encoders)
         if (!QFile::exists(folder + "/" + e.file)) run(e.program, e.arguments);
@@ -197,11 +199,22 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const long jpeg = measurePeakRss("640x480.jpg"), heic = measurePeakRss("photo48.heic");
-    const double above = (heic - jpeg) / 1024.0;
-    std::printf(
-        "\npeak RSS fitted into 337x233: 640x480 JPEG %.1f MB, 48MP HEIC %.1f MB: "
-        "%.1f MB above (<= 200: %s)\n",
-        jpeg / 1024.0, heic / 1024.0, above, above <= 200 ? "met" : "MISSED");
+    const long jpeg = measurePeakRss("640x480.jpg");
+    std::printf("\npeak RSS fitted into 337x233: 640x480 JPEG %.1f MB\n", jpeg / 1024.0);
+    const struct {
+        const char* file;
+        const char* name;
+        double limit;  // MB above the JPEG
+    } pictures[] = {
+        {"photo48.heic", "48MP HEIC", 200},
+        {"photo.jxl", "12MP JPEG XL", 24},
+        {"photo48.jxl", "48MP JPEG XL", 24},
+    };
+    for (const auto& picture : pictures) {
+        const long peak = measurePeakRss(picture.file);
+        const double above = (peak - jpeg) / 1024.0;
+        std::printf("  %s %.1f MB: %.1f MB above (<= %.0f: %s)\n", picture.name, peak / 1024.0,
+                    above, picture.limit, above <= picture.limit ? "met" : "MISSED");
+    }
     return 0;
 }

@@ -204,11 +204,22 @@ ChannelDifference channelDifference(const QImage& a, const QImage& b) {
     return difference;
 }
 
+// djxl's own decode of the whole picture as 8-bit premultiplied ARGB; null when it fails.
+QImage djxlDecode(const QString& path, const QString& folder) {
+    const QString png = folder + "/djxl.png";
+    QFile::remove(png);
+    QProcess decoder;
+    decoder.start("djxl", {path, png});
+    if (!decoder.waitForFinished(120000) || decoder.exitCode() != 0) return {};
+    return QImage(png).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 // HEIC and AVIF in the stored layouts their encoders make: chroma subsampled or not, 8, 10 and
 // 12 bits, full and limited range, the BT.601, BT.709 and BT.2020 matrices, grey, alpha (also
-// premultiplied), mirrored, turned and cropped. Fitted, and clipped at their own size, each is
-// the exact area average of libheif's own full decode.
-TEST_F(ModernFormats, HeicAndAvifFittedAreTheExactAreaAverageOfLibheifsOwnFullDecode) {
+// premultiplied), mirrored, turned and cropped; JPEG XL lossy and lossless, 16 bits, grey and
+// with alpha. Fitted, and clipped at their own size, each is the exact area average of its
+// library's own full decode (libheif's, or djxl's).
+TEST_F(ModernFormats, FittedAreTheExactAreaAverageOfTheirLibrarysOwnFullDecode) {
     // Odd sides, so that subsampled chroma planes end in half a pixel.
     const QImage scene = makeTestImage(QSize(301, 203));
     QImage translucent = scene.convertToFormat(QImage::Format_ARGB32);
@@ -260,21 +271,28 @@ TEST_F(ModernFormats, HeicAndAvifFittedAreTheExactAreaAverageOfLibheifsOwnFullDe
          "avifenc",
          {"-s", "9", "--imir", "1", "--irot", "2"}},
         {"avif cropped", &scene, "avifenc", {"-s", "9", "--crop", "20,10,241,177"}},
+        {"jxl lossy", &scene, "cjxl", {"-d", "1"}},
+        {"jxl lossless", &scene, "cjxl", {"-d", "0"}},
+        {"jxl 16 bits", &deep, "cjxl", {"-d", "0.5"}, true},
+        {"jxl alpha", &translucent, "cjxl", {"-d", "1"}},
+        {"jxl grey", &grey, "cjxl", {"-d", "1"}},
     };
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.name);
-        const bool avif = QByteArray(kind.program) == "avifenc";
+        const QByteArray program(kind.program);
+        const char* extension = program == "avifenc" ? "avif" : program == "cjxl" ? "jxl" : "heic";
         const QString png = dir.filePath("source.png");
-        const QString file = dir.filePath(avif ? "made.avif" : "made.heic");
+        const QString file = dir.filePath(QStringLiteral("made.") + extension);
         ASSERT_TRUE(kind.source->save(png));
         QFile::remove(file);
         QProcess encoder;
         encoder.setProcessChannelMode(QProcess::MergedChannels);
-        encoder.start(kind.program, kind.arguments + (avif ? QStringList{png, file}
-                                                           : QStringList{"-o", file, png}));
+        encoder.start(kind.program, program == "heif-enc"
+                                        ? kind.arguments + QStringList{"-o", file, png}
+                                        : kind.arguments + QStringList{png, file});
         ASSERT_TRUE(encoder.waitForFinished(120000) && encoder.exitCode() == 0)
             << encoder.readAll().toStdString();
-        const QImage full = libheifDecode(file);
+        const QImage full = program == "cjxl" ? djxlDecode(file, dir.path()) : libheifDecode(file);
         ASSERT_FALSE(full.isNull());
 
         Picture picture = picture_loader::open(file);
@@ -297,7 +315,8 @@ TEST_F(ModernFormats, HeicAndAvifFittedAreTheExactAreaAverageOfLibheifsOwnFullDe
         ASSERT_EQ(picture.pixels.size(), visible);
         const QImage clip = full.copy(QRect(QPoint(), visible));
         // libheif turns samples above 8 bits into 8-bit RGB in one step, the loader rounds its
-        // RGB planes: they may differ by one level.
+        // RGB planes: they may differ by one level. So may djxl's 16-bit output, which Qt
+        // rounds to 8 bits.
         EXPECT_LE(channelDifference(picture.pixels, clip).largest,
                   kind.deep || kind.libheifBiased ? 1 : 0);
     }
