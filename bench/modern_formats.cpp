@@ -1,11 +1,13 @@
 // HEIC, AVIF and JPEG XL photos of 12 megapixels fitted into the main window's box (337 x 233):
 // the picture loader against each library's own command-line decoder of the whole picture
-// (heif-convert, avifdec, djxl), run as a child with its output in memory-backed /dev/shm. And
-// the colour conversion of a 1017 x 567 picture (the full view's box) from Display P3 (a matrix
+// (heif-convert, avifdec, djxl), run as a child with its output in memory-backed /dev/shm. The
+// colour conversion of a 1017 x 567 picture (the full view's box) from Display P3 (a matrix
 // profile, through Qt) and from a LUT-based profile (through lcms2 and a table), the latter
-// both with the same profile as the picture before and with a new one. After the table, the
-// peak memory of fitting a 48-megapixel HEIC, and a 12- and a 48-megapixel JPEG XL, against a
-// 640 x 480 JPEG, each in a child process of its own (this program run with --peak-rss=FILE).
+// both with the same profile as the picture before and with a new one; and the full view's fit
+// of a JPEG photo with and without such a profile, which shows what the conversion adds to
+// showing it. After the table, the peak memory of fitting a 48-megapixel HEIC, and a 12- and a
+// 48-megapixel JPEG XL, against a 640 x 480 JPEG, each in a child process of its own (this
+// program run with --peak-rss=FILE).
 //
 // The photos are made at start with heif-enc, avifenc and cjxl, in --dir=FOLDER if given (kept
 // there for the next run) or a temporary folder. The 48-megapixel HEIC takes minutes to make.
@@ -159,6 +161,35 @@ void colourNewProfile(benchmark::State& state, QByteArray (*profile)()) {
     }
 }
 
+// The full view's fit of the same photo in each of `files` in turn, their profiles differing:
+// what showing it takes, colour conversion included, timed by the clock since a new profile's
+// table is made on a thread of its own while the picture decodes. Against the photo without a
+// profile, this is what the conversion adds.
+void fullView(benchmark::State& state, QStringList files) {
+    qsizetype turn = 0;
+    for (auto _ : state) {
+        Picture picture = picture_loader::open(folder + "/" + files[turn++ % files.size()]);
+        picture_loader::decode(picture, picture.size.scaled(QSize(1017, 567), Qt::KeepAspectRatio));
+        benchmark::DoNotOptimize(picture.pixels.constBits());
+    }
+}
+
+// A 2034 x 1134 JPEG (libjpeg decodes it at half its size for the full view) without a
+// profile, and with two copies of the LUT profile that differ in their creation date.
+void makeFullViewPhotos() {
+    const QImage photo =
+        testing::makeTestImage(QSize(2034, 1134)).convertToFormat(QImage::Format_RGB32);
+    QByteArray lut[2] = {testing::displayP3LutProfile(), testing::displayP3LutProfile()};
+    lut[1][25] = char(lut[1][25] ^ 1);  // the year's low byte
+    const std::pair<const char*, QByteArray> files[] = {
+        {"view.jpg", {}}, {"view-lut.jpg", lut[0]}, {"view-lut2.jpg", lut[1]}};
+    for (const auto& [name, icc] : files) {
+        QFile file(folder + "/" + name);
+        if (!file.open(QIODevice::WriteOnly) || !file.write(testing::jpegWithProfile(photo, icc)))
+            std::fprintf(stderr, "cannot write %s\n", name);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,6 +203,7 @@ int main(int argc, char** argv) {
         if (std::strncmp(argv[i], "--dir=", 6) == 0) folder = QString::fromLocal8Bit(argv[i] + 6);
     QDir().mkpath(folder);
     makePhotos();
+    makeFullViewPhotos();
 
     benchmark::RegisterBenchmark("HEIC 12MP/quorvane fit 337x233", fitted, "photo.heic");
     benchmark::RegisterBenchmark("HEIC 12MP/heif-convert whole", tool, "heif-convert", "photo.heic",
@@ -189,6 +221,15 @@ int main(int argc, char** argv) {
                                  testing::displayP3LutProfile);
     benchmark::RegisterBenchmark("colour 1017x567/LUT profile, a new one each time",
                                  colourNewProfile, testing::displayP3LutProfile);
+    benchmark::RegisterBenchmark("full view 1017x567/JPEG, no profile", fullView,
+                                 QStringList{"view.jpg"})
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("full view 1017x567/JPEG, the LUT profile before", fullView,
+                                 QStringList{"view-lut.jpg"})
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("full view 1017x567/JPEG, a new LUT profile each time", fullView,
+                                 QStringList{"view-lut.jpg", "view-lut2.jpg"})
+        ->UseRealTime();
 
     // --dir is this program's own; Google Benchmark would refuse it.
     std::vector<char*> arguments;

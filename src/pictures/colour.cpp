@@ -153,6 +153,25 @@ QImage convertWithLcms(QImage image, const QByteArray& icc) {
 
 }  // namespace
 
+SrgbPreparation::SrgbPreparation(const QByteArray& icc) {
+    if (icc.isEmpty() || QColorSpace::fromIccProfile(icc).isValid()) return;
+    try {
+        thread_ = std::thread([icc] {
+            Profile profile(icc);
+            if (profile.handle && colourSpaceOf(profile.handle) == cmsSigRgbData)
+                tableFor(icc, profile.handle);
+        });
+    } catch (const std::system_error&) {
+        // No thread: toSrgb() samples the table itself.
+    }
+}
+
+SrgbPreparation::~SrgbPreparation() { wait(); }
+
+void SrgbPreparation::wait() {
+    if (thread_.joinable()) thread_.join();
+}
+
 QImage toSrgb(QImage image, const QByteArray& icc) {
     if (icc.isEmpty() || image.isNull()) return image;
     const QColorSpace space = QColorSpace::fromIccProfile(icc);

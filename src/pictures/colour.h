@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <memory>
+#include <thread>
 
 namespace quorvane::pictures {
 
@@ -14,6 +15,23 @@ namespace quorvane::pictures {
 // colours of the ICC profile `icc`, to sRGB. An empty profile, an sRGB one, and a profile that
 // cannot be read or does not describe RGB or grey pixels leave the image as it is.
 QImage toSrgb(QImage image, const QByteArray& icc);
+
+// Makes ready what converting from the profile `icc` to sRGB costs before any pixel is
+// converted, on a thread of its own, while the picture decodes: a new LUT-based profile's table
+// (a few milliseconds). Profiles Qt reads, and those toSrgb() leaves alone, need nothing. wait()
+// (or the destructor) returns once it is done; toSrgb() after it finds the table ready.
+class SrgbPreparation {
+public:
+    explicit SrgbPreparation(const QByteArray& icc);
+    ~SrgbPreparation();
+    SrgbPreparation(const SrgbPreparation&) = delete;
+    SrgbPreparation& operator=(const SrgbPreparation&) = delete;
+
+    void wait();
+
+private:
+    std::thread thread_;
+};
 
 // Converts rows of CMYK pixels, as stored in a JPEG, to sRGB through the file's ICC profile, or
 // through the plain formula R = (1 - C)(1 - K) where there is none or it cannot be read.

@@ -254,14 +254,13 @@ QImage oriented(QImage image, Transformations transformation) {
 
 // The colours of a JPEG that Qt's reader does not keep: its ICC profile whatever it is, and
 // whether it is CMYK. The marker walk is cheap; libjpeg reads the header only for a file with a
-// profile (`needProfile`) or four components. The reader goes on from where it was.
-pictures::JpegColour jpegColour(QIODevice& file, bool needProfile) {
+// profile or four components. The reader goes on from where it was.
+pictures::JpegColour jpegColour(QIODevice& file) {
     const qint64 readerAt = file.pos();
     if (!file.seek(0)) return {};
     const std::optional<JpegFrame> frame = readJpegFrame(file);
     pictures::JpegColour colour;
-    if (frame && ((needProfile && frame->iccProfile) || frame->components.size() == 4) &&
-        file.seek(0))
+    if (frame && (frame->iccProfile || frame->components.size() == 4) && file.seek(0))
         colour = pictures::readJpegColour(file);
     file.seek(readerAt);
     return colour;
@@ -349,6 +348,7 @@ void decode(Picture& picture, QIODevice& device, QSize shown, QSize visible) {
         if (qint64(out.width()) * out.height() * 4 > kMaxDecodedBytes) notAPicture(picture.path);
         const QRect clip = toStored(needed, header.stored, header.orientation);
         const QSize storedOut = swapsAxes(header.orientation) ? out.transposed() : out;
+        pictures::SrgbPreparation colours(header.iccProfile);
         QImage image;
         try {
             if (!file.seek(0)) notAPicture(picture.path);
@@ -358,14 +358,17 @@ void decode(Picture& picture, QIODevice& device, QSize shown, QSize visible) {
         }
         if (image.size() != storedOut) notAPicture(picture.path);
         // Colours are converted at the shown size.
+        colours.wait();
         image = pictures::toSrgb(std::move(image), header.iccProfile);
         picture.pixels = oriented(std::move(image), header.orientation);
         picture.region = needed == whole ? QRect() : needed;
         return;
     }
 
-    // Read before Qt's reader starts on the file, so that its buffered reading is not disturbed.
-    pictures::JpegColour colour = jpegColour(file, false);
+    // Read before Qt's reader starts on the file, so that its buffered reading is not disturbed,
+    // and so that the profile's conversion is made ready while the picture decodes.
+    pictures::JpegColour colour = jpegColour(file);
+    pictures::SrgbPreparation colours(colour.cmyk ? QByteArray() : colour.iccProfile);
     QImageReader reader;
     startReader(reader, file, picture.path);
     // The file may have changed since open(): its header is checked again.
@@ -391,10 +394,8 @@ void decode(Picture& picture, QIODevice& device, QSize shown, QSize visible) {
     } else {
         AllocationLimit limit(plan.bytes);
         image = reader.read();
-        // Qt keeps only the profiles it can convert; a JPEG's other profiles are read after.
-        colour.iccProfile = image.colorSpace().iccProfile();
-        if (colour.iccProfile.isEmpty() && reader.format() == "jpeg")
-            colour.iccProfile = jpegColour(file, true).iccProfile;
+        // A JPEG's profile was read before, whatever it is; Qt keeps the others it can convert.
+        if (colour.iccProfile.isEmpty()) colour.iccProfile = image.colorSpace().iccProfile();
     }
     if (image.isNull()) notAPicture(picture.path);
     if (plan.denominator == 1 && plan.covered != needed) {
@@ -409,6 +410,7 @@ void decode(Picture& picture, QIODevice& device, QSize shown, QSize visible) {
         image = image.scaled(out, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     // Colours are converted at the shown size. A CMYK picture has been converted already.
+    colours.wait();
     if (!colour.cmyk) image = pictures::toSrgb(std::move(image), colour.iccProfile);
     image.setColorSpace(QColorSpace());
     picture.pixels = std::move(image);
