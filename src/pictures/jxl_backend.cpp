@@ -162,9 +162,11 @@ private:
         int filled = 0;
     };
 
-    // A sample from 0 to 1 as a byte; anything outside, NaN included, is clamped.
+    // A sample from 0 to 1 as a byte; anything outside, NaN included, is clamped. The value is
+    // never negative, so adding a half and cutting off rounds it (lround would be a call).
     static int byte(float sample) {
-        return int((sample > 0.0f ? (sample < 1.0f ? sample : 1.0f) : 0.0f) * 255.0f + 0.5f);
+        const float level = (sample > 0.0f ? (sample < 1.0f ? sample : 1.0f) : 0.0f) * 255.0f;
+        return int(level + 0.5f);  // NOLINT(bugprone-incorrect-roundings): never negative
     }
 
     void stripe(int x, int y, int count, const float* rgba) {
