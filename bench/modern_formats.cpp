@@ -5,16 +5,19 @@
 // profile, through Qt) and from a LUT-based profile (through lcms2 and a table), the latter
 // both with the same profile as the picture before and with a new one. After the table, the
 // peak memory of fitting a 48-megapixel HEIC against a 640 x 480 JPEG, each in a child process
-// of its own (this program run with --peak-rss=FILE).
+// of its own (this program run with --peak-rss=FILE): the HEIC as one picture, and as a grid
+// of 512 x 512 tiles as phones store it.
 //
-// The photos are made at start with heif-enc, avifenc and cjxl, in --dir=FOLDER if given (kept
-// there for the next run) or a temporary folder. The 48-megapixel HEIC takes minutes to make.
+// The photos are made at start with heif-enc, avifenc and cjxl (the grid through libheif's
+// encoder in this process), in --dir=FOLDER if given (kept there for the next run) or a
+// temporary folder. The 48-megapixel HEICs take minutes to make.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -25,6 +28,7 @@
 
 #include "pictures/colour.h"
 #include "pictures/picture_loader.h"
+#include "support/heif_grid.h"
 #include "support/icc_profiles.h"
 #include "support/peak_rss.h"
 #include "support/test_pictures.h"
@@ -64,7 +68,8 @@ void makePhotoPng(const QString& png, QSize size) {
 void makePhotos() {
     const QString png = folder + "/photo.png", large = folder + "/photo48.png";
     makePhotoPng(png, QSize(4000, 3000));
-    if (!QFile::exists(folder + "/photo48.heic")) makePhotoPng(large, QSize(8000, 6000));
+    if (!QFile::exists(folder + "/photo48.heic") || !QFile::exists(folder + "/photo48-grid.heic"))
+        makePhotoPng(large, QSize(8000, 6000));
     if (!QFile::exists(folder + "/640x480.jpg"))
         testing::makeTestImage(QSize(640, 480)).save(folder + "/640x480.jpg", "jpg", 90);
     const struct {
@@ -81,6 +86,14 @@ void makePhotos() {
     };
     for (const auto& e : encoders)
         if (!QFile::exists(folder + "/" + e.file)) run(e.program, e.arguments);
+    // 16 x 12 tiles, the last column and row partial (8000 = 15.6 x 512, 6000 = 11.7 x 512).
+    if (!QFile::exists(folder + "/photo48-grid.heic")) {
+        QImageReader reader(large);
+        reader.setAllocationLimit(0);  // 192 MB of pixels, above Qt's default limit
+        const QByteArray grid =
+            testing::heifGridBytes(reader.read(), {QSize(512, 512), {}, -1, 80, "ultrafast"});
+        if (!grid.isEmpty()) testing::writeBytes(folder + "/photo48-grid.heic", grid);
+    }
 }
 
 // In the child: fits the file into the main window's box and prints the peak memory.
@@ -197,11 +210,17 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const long jpeg = measurePeakRss("640x480.jpg"), heic = measurePeakRss("photo48.heic");
-    const double above = (heic - jpeg) / 1024.0;
-    std::printf(
-        "\npeak RSS fitted into 337x233: 640x480 JPEG %.1f MB, 48MP HEIC %.1f MB: "
-        "%.1f MB above (<= 200: %s)\n",
-        jpeg / 1024.0, heic / 1024.0, above, above <= 200 ? "met" : "MISSED");
+    const long jpeg = measurePeakRss("640x480.jpg");
+    std::printf("\npeak RSS fitted into 337x233: 640x480 JPEG %.1f MB\n", jpeg / 1024.0);
+    for (const char* file : {"photo48.heic", "photo48-grid.heic"}) {
+        const long heic = measurePeakRss(file);
+        if (heic < 0 || jpeg < 0) {
+            std::printf("  48MP %s: not measured (missing or not shown)\n", file);
+            continue;
+        }
+        const double above = (heic - jpeg) / 1024.0;
+        std::printf("  48MP %s %.1f MB: %.1f MB above (<= 200: %s)\n", file, heic / 1024.0, above,
+                    above <= 200 ? "met" : "MISSED");
+    }
     return 0;
 }
