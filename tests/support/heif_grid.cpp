@@ -235,8 +235,8 @@ QByteArray heifGridBytes(const QImage& image, const HeifGrid& grid) {
     if (image.isNull() || tile.isEmpty()) return {};
     const int columns = (image.width() + tile.width() - 1) / tile.width();
     const int rows = (image.height() + tile.height() - 1) / tile.height();
-    if (rows > 256 || columns > 256) return {};
     const int count = rows * columns;
+    if (rows > 256 || columns > 256 || count + 1 > 0xFFFF) return {};  // 8- and 16-bit fields
     const int named = grid.named < 0 ? count : std::min(grid.named, count);
     const QSize output = grid.claimed.isEmpty() ? image.size() : grid.claimed;
 
