@@ -5,18 +5,21 @@
 // profile, through Qt) and from a LUT-based profile (through lcms2 and a table), the latter
 // both with the same profile as the picture before and with a new one; and the full view's fit
 // of a JPEG photo with and without such a profile, which shows what the conversion adds to
-// showing it. After the table, the peak memory of fitting a 48-megapixel HEIC, and a 12- and a
-// 48-megapixel JPEG XL, against a 640 x 480 JPEG, each in a child process of its own (this
-// program run with --peak-rss=FILE).
+// showing it. After the table, the peak memory of fitting a 48-megapixel HEIC (as one picture,
+// and as a grid of 512 x 512 tiles as phones store it) and a 12- and a 48-megapixel JPEG XL,
+// against a 640 x 480 JPEG, each in a child process of its own (this program run with
+// --peak-rss=FILE).
 //
-// The photos are made at start with heif-enc, avifenc and cjxl, in --dir=FOLDER if given (kept
-// there for the next run) or a temporary folder. The 48-megapixel HEIC takes minutes to make.
+// The photos are made at start with heif-enc, avifenc and cjxl (the grid through libheif's
+// encoder in this process), in --dir=FOLDER if given (kept there for the next run) or a
+// temporary folder. The 48-megapixel HEICs take minutes to make.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -27,6 +30,7 @@
 
 #include "pictures/colour.h"
 #include "pictures/picture_loader.h"
+#include "support/heif_grid.h"
 #include "support/icc_profiles.h"
 #include "support/peak_rss.h"
 #include "support/test_pictures.h"
@@ -66,7 +70,8 @@ void makePhotoPng(const QString& png, QSize size) {
 void makePhotos() {
     const QString png = folder + "/photo.png", large = folder + "/photo48.png";
     makePhotoPng(png, QSize(4000, 3000));
-    if (!QFile::exists(folder + "/photo48.heic") || !QFile::exists(folder + "/photo48.jxl"))
+    if (!QFile::exists(folder + "/photo48.heic") || !QFile::exists(folder + "/photo48-grid.heic") ||
+        !QFile::exists(folder + "/photo48.jxl"))
         makePhotoPng(large, QSize(8000, 6000));
     if (!QFile::exists(folder + "/640x480.jpg"))
         testing::makeTestImage(QSize(640, 480)).save(folder + "/640x480.jpg", "jpg", 90);
@@ -85,6 +90,14 @@ void makePhotos() {
     };
     for (const auto& e : encoders)
         if (!QFile::exists(folder + "/" + e.file)) run(e.program, e.arguments);
+    // 16 x 12 tiles, the last column and row partial (8000 = 15.6 x 512, 6000 = 11.7 x 512).
+    if (!QFile::exists(folder + "/photo48-grid.heic")) {
+        QImageReader reader(large);
+        reader.setAllocationLimit(0);  // 192 MB of pixels, above Qt's default limit
+        const QByteArray grid =
+            testing::heifGridBytes(reader.read(), {QSize(512, 512), {}, -1, 80, "ultrafast"});
+        if (!grid.isEmpty()) testing::writeBytes(folder + "/photo48-grid.heic", grid);
+    }
 }
 
 // In the child: fits the file into the main window's box and prints the peak memory.
@@ -247,12 +260,17 @@ int main(int argc, char** argv) {
         const char* name;
         double limit;  // MB above the JPEG
     } pictures[] = {
-        {"photo48.heic", "48MP HEIC", 200},
+        {"photo48.heic", "48MP HEIC, one picture", 200},
+        {"photo48-grid.heic", "48MP HEIC, a grid", 200},
         {"photo.jxl", "12MP JPEG XL", 24},
         {"photo48.jxl", "48MP JPEG XL", 24},
     };
     for (const auto& picture : pictures) {
         const long peak = measurePeakRss(picture.file);
+        if (peak < 0 || jpeg < 0) {
+            std::printf("  %s: not measured (missing or not shown)\n", picture.name);
+            continue;
+        }
         const double above = (peak - jpeg) / 1024.0;
         std::printf("  %s %.1f MB: %.1f MB above (<= %.0f: %s)\n", picture.name, peak / 1024.0,
                     above, picture.limit, above <= picture.limit ? "met" : "MISSED");

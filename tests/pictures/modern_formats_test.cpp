@@ -16,6 +16,7 @@
 
 #include "pictures/picture_loader.h"
 #include "platform/errors.h"
+#include "support/heif_grid.h"
 #include "support/icc_profiles.h"
 #include "support/modern_pictures.h"
 #include "support/qt_printers.h"
@@ -216,9 +217,10 @@ QImage djxlDecode(const QString& path, const QString& folder) {
 
 // HEIC and AVIF in the stored layouts their encoders make: chroma subsampled or not, 8, 10 and
 // 12 bits, full and limited range, the BT.601, BT.709 and BT.2020 matrices, grey, alpha (also
-// premultiplied), mirrored, turned and cropped; JPEG XL lossy and lossless, 16 bits, grey and
-// with alpha. Fitted, and clipped at their own size, each is the exact area average of its
-// library's own full decode (libheif's, or djxl's).
+// premultiplied), mirrored, turned and cropped, and a HEIC stored as a grid of tiles as phones
+// store large photos; JPEG XL lossy and lossless, 16 bits, grey and with alpha. Fitted, and
+// clipped at their own size, each is the exact area average of its library's own full decode
+// (libheif's, or djxl's).
 TEST_F(ModernFormats, FittedAreTheExactAreaAverageOfTheirLibrarysOwnFullDecode) {
     // Odd sides, so that subsampled chroma planes end in half a pixel.
     const QImage scene = makeTestImage(QSize(301, 203));
@@ -246,6 +248,8 @@ TEST_F(ModernFormats, FittedAreTheExactAreaAverageOfTheirLibrarysOwnFullDecode) 
         {"heic 12 bits", &deep, "heif-enc", {"-q", "90", "-b", "12"}, true},
         {"heic alpha", &translucent, "heif-enc", {"-q", "90"}},
         {"heic grey", &grey, "heif-enc", {"-q", "90"}},
+        // 3 x 2 tiles of 128 pixels; the grid crops the last column to 45 and the last row to 75.
+        {"heic grid", &scene, "grid", {}},
         {"avif 4:2:0", &scene, "avifenc", {"-s", "9", "-y", "420"}},
         {"avif 4:4:4", &scene, "avifenc", {"-s", "9", "-y", "444"}},
         {"avif 10 bits limited", &scene, "avifenc", {"-s", "9", "-d", "10", "-r", "l"}, true},
@@ -283,15 +287,19 @@ TEST_F(ModernFormats, FittedAreTheExactAreaAverageOfTheirLibrarysOwnFullDecode) 
         const char* extension = program == "avifenc" ? "avif" : program == "cjxl" ? "jxl" : "heic";
         const QString png = dir.filePath("source.png");
         const QString file = dir.filePath(QStringLiteral("made.") + extension);
-        ASSERT_TRUE(kind.source->save(png));
         QFile::remove(file);
-        QProcess encoder;
-        encoder.setProcessChannelMode(QProcess::MergedChannels);
-        encoder.start(kind.program, program == "heif-enc"
-                                        ? kind.arguments + QStringList{"-o", file, png}
-                                        : kind.arguments + QStringList{png, file});
-        ASSERT_TRUE(encoder.waitForFinished(120000) && encoder.exitCode() == 0)
-            << encoder.readAll().toStdString();
+        if (program == "grid") {
+            ASSERT_TRUE(writeBytes(file, heifGridBytes(*kind.source, {QSize(128, 128)})));
+        } else {
+            ASSERT_TRUE(kind.source->save(png));
+            QProcess encoder;
+            encoder.setProcessChannelMode(QProcess::MergedChannels);
+            encoder.start(kind.program, program == "heif-enc"
+                                            ? kind.arguments + QStringList{"-o", file, png}
+                                            : kind.arguments + QStringList{png, file});
+            ASSERT_TRUE(encoder.waitForFinished(120000) && encoder.exitCode() == 0)
+                << encoder.readAll().toStdString();
+        }
         const QImage full = program == "cjxl" ? djxlDecode(file, dir.path()) : libheifDecode(file);
         ASSERT_FALSE(full.isNull());
 
@@ -300,6 +308,16 @@ TEST_F(ModernFormats, FittedAreTheExactAreaAverageOfTheirLibrarysOwnFullDecode) 
         const QSize shown = full.size() / 3;
         picture_loader::decode(picture, shown);
         const QImage expected = exactAreaAverage(full, shown);
+        if (program == "grid") {
+            // Every tile in its place: the picture looks like its source.
+            ASSERT_EQ(picture.size, kind.source->size());
+            EXPECT_LE(
+                rmsDifference(
+                    picture.pixels,
+                    exactAreaAverage(
+                        kind.source->convertToFormat(QImage::Format_ARGB32_Premultiplied), shown)),
+                kSamePicture);
+        }
         EXPECT_LE(rmsDifference(picture.pixels, expected), 1.0);
         const ChannelDifference fitted = channelDifference(picture.pixels, expected);
         EXPECT_LE(fitted.largest, 2);
@@ -418,6 +436,35 @@ TEST_F(ModernFormats, HeicAndAvifClaimingMorePixelsThanTheLimitAreRefusedAtTheir
             ASSERT_TRUE(writeBytes(path, bytes));
             EXPECT_EQ(errorOf([&] { picture_loader::open(path); }), 481)
                 << format << " " << claimed.width() << "x" << claimed.height();
+        }
+    }
+}
+
+// A grid whose descriptor claims more pixels than the loader's limit is refused when its header
+// is read, before a tile is decoded; a grid that names fewer tiles than its rows and columns
+// hold is refused when it is decoded.
+TEST_F(ModernFormats, HeicGridsClaimingMorePixelsThanTheLimitOrMissingATileGive481) {
+    const QImage source = makeTestImage(QSize(161, 101));  // 3 x 2 tiles of 64
+    const struct {
+        const char* name;
+        HeifGrid grid;
+        bool refusedAtHeader;
+    } cases[] = {
+        {"20000 x 20000", {QSize(64, 64), QSize(20000, 20000)}, true},
+        {"70000 x 10, in 32-bit sizes", {QSize(64, 64), QSize(70000, 10)}, true},
+        {"five of six tiles", {QSize(64, 64), {}, 5}, false},
+        {"no tile", {QSize(64, 64), {}, 0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("grid.heic");
+        ASSERT_TRUE(writeBytes(path, heifGridBytes(source, c.grid)));
+        Picture picture;
+        EXPECT_EQ(errorOf([&] { picture = picture_loader::open(path); }),
+                  c.refusedAtHeader ? 481 : 0);
+        if (!c.refusedAtHeader) {
+            EXPECT_EQ(picture.size, source.size());
+            EXPECT_EQ(errorOf([&] { picture_loader::decode(picture, QSize(80, 50)); }), 481);
         }
     }
 }

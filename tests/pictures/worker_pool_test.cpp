@@ -20,6 +20,7 @@
 
 #include "pictures/picture_loader.h"
 #include "platform/errors.h"
+#include "support/heif_grid.h"
 #include "support/icc_profiles.h"
 #include "support/test_pictures.h"
 #include "support/vb_errors.h"
@@ -129,6 +130,13 @@ TEST_F(WorkerPool, GivesTheLoadersPixelsRegionsAndErrorNumbers) {
     ASSERT_TRUE(writeBytes(
         dir.filePath(QStringLiteral("lut.jpg")),
         testing::jpegWithProfile(makeTestImage({640, 481}), testing::displayP3LutProfile())));
+    // A HEIC stored as a grid of 3 x 2 tiles, whose tiles libheif decodes on threads of its own;
+    // and one that names five of its six tiles.
+    const QImage gridSource = makeTestImage({161, 101});
+    ASSERT_TRUE(writeBytes(dir.filePath(QStringLiteral("grid.heic")),
+                           testing::heifGridBytes(gridSource, {QSize(64, 64)})));
+    ASSERT_TRUE(writeBytes(dir.filePath(QStringLiteral("tile-missing.heic")),
+                           testing::heifGridBytes(gridSource, {QSize(64, 64), {}, 5})));
     ASSERT_TRUE(writeBytes(dir.filePath(QStringLiteral("garbage.png")), QByteArray(500, 'g')));
     ASSERT_TRUE(writeBytes(dir.filePath(QStringLiteral("empty.jpg")), {}));
     // A JPEG header claiming more than the loader accepts, cut after the header.
@@ -147,6 +155,9 @@ TEST_F(WorkerPool, GivesTheLoadersPixelsRegionsAndErrorNumbers) {
         {QStringLiteral("photo.jpg"), {}, {}},                   // at its own size
         {QStringLiteral("photo.webp"), {150, 100}, {}},
         {QStringLiteral("lut.jpg"), {}, {}},
+        {QStringLiteral("grid.heic"), {80, 50}, {}},
+        {QStringLiteral("grid.heic"), {}, {100, 70}},
+        {QStringLiteral("tile-missing.heic"), {80, 50}, {}},
         {QStringLiteral("real.png"), {64, 48}, {}},
         {QStringLiteral("garbage.png"), {10, 10}, {}},
         {QStringLiteral("empty.jpg"), {10, 10}, {}},
@@ -163,7 +174,10 @@ TEST_F(WorkerPool, GivesTheLoadersPixelsRegionsAndErrorNumbers) {
             expected = picture_loader::open(path);
             picture_loader::decode(expected, c.shown, c.visible);
         });
-        const int error = errorOf([&] { got = loadInWorker(path, c.shown, c.visible); });
+        const int error = errorOf([&] {
+            got = worker_pool::open(path);
+            worker_pool::decode(got, c.shown, c.visible);
+        });
         EXPECT_EQ(error, expectedError);
         EXPECT_EQ(got.size, expected.size);
         EXPECT_EQ(got.region, expected.region);
