@@ -50,9 +50,8 @@ bool run(const QString& program, const QStringList& arguments) {
     return process.waitForFinished(600000) && process.exitCode() == 0;
 }
 
-// A photo-like picture: the test scene with sensor-like grain, as a PNG.
-void makePhotoPng(const QString& png, QSize size) {
-    if (QFile::exists(png)) return;
+// A photo-like picture: the test scene with sensor-like grain.
+QImage photoLike(QSize size) {
     QImage image = testing::makeTestImage(size).convertToFormat(QImage::Format_RGB888);
     quint32 seed = 1;
     for (int y = 0; y < image.height(); ++y) {
@@ -62,6 +61,12 @@ void makePhotoPng(const QString& png, QSize size) {
             p[x] = uchar(std::clamp(int(p[x]) + int(seed >> 28) - 8, 0, 255));
         }
     }
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+void makePhotoPng(const QString& png, QSize size) {
+    if (QFile::exists(png)) return;
+    const QImage image = photoLike(size);
     QImageWriter writer(png, "png");
     writer.setCompression(1);
     writer.write(image);
@@ -152,8 +157,7 @@ QImage freshCopy(benchmark::State& state, const QImage& image) {
 
 void colour(benchmark::State& state, QByteArray (*profile)()) {
     const QByteArray icc = profile();
-    const QImage image =
-        testing::makeTestImage(QSize(1017, 567)).convertToFormat(QImage::Format_RGB32);
+    const QImage image = photoLike(QSize(1017, 567));
     for (auto _ : state) {
         QImage converted = pictures::toSrgb(freshCopy(state, image), icc);
         benchmark::DoNotOptimize(converted.constBits());
@@ -165,8 +169,7 @@ void colour(benchmark::State& state, QByteArray (*profile)()) {
 void colourNewProfile(benchmark::State& state, QByteArray (*profile)()) {
     QByteArray icc[2] = {profile(), profile()};
     icc[1][25] = char(icc[1][25] ^ 1);  // the year's low byte
-    const QImage image =
-        testing::makeTestImage(QSize(1017, 567)).convertToFormat(QImage::Format_RGB32);
+    const QImage image = photoLike(QSize(1017, 567));
     int turn = 0;
     for (auto _ : state) {
         QImage converted = pictures::toSrgb(freshCopy(state, image), icc[turn ^= 1]);
@@ -187,11 +190,10 @@ void fullView(benchmark::State& state, QStringList files) {
     }
 }
 
-// A 2034 x 1134 JPEG (libjpeg decodes it at half its size for the full view) without a
+// A 2034 x 1134 photo JPEG (libjpeg decodes it at half its size for the full view) without a
 // profile, and with two copies of the LUT profile that differ in their creation date.
 void makeFullViewPhotos() {
-    const QImage photo =
-        testing::makeTestImage(QSize(2034, 1134)).convertToFormat(QImage::Format_RGB32);
+    const QImage photo = photoLike(QSize(2034, 1134));
     QByteArray lut[2] = {testing::displayP3LutProfile(), testing::displayP3LutProfile()};
     lut[1][25] = char(lut[1][25] ^ 1);  // the year's low byte
     const std::pair<const char*, QByteArray> files[] = {
