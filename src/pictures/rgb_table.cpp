@@ -69,29 +69,17 @@ void RgbTable::apply(QRgb* pixels, int width) const {
         const Position g = kPositions[size_t(qGreen(pixel))];
         const Position b = kPositions[size_t(qBlue(pixel))];
         // The tetrahedron of the cell that holds the pixel: from the cell's lowest corner along
-        // the channel that is furthest on, then the next, to the highest corner.
-        int first, second, large, middle, small;
-        if (r.fraction >= g.fraction) {
-            if (g.fraction >= b.fraction)
-                first = kRed, second = kRed + kGreen, large = r.fraction, middle = g.fraction,
-                small = b.fraction;
-            else if (r.fraction >= b.fraction)
-                first = kRed, second = kRed + kBlue, large = r.fraction, middle = b.fraction,
-                small = g.fraction;
-            else
-                first = kBlue, second = kRed + kBlue, large = b.fraction, middle = r.fraction,
-                small = g.fraction;
-        } else {
-            if (r.fraction >= b.fraction)
-                first = kGreen, second = kRed + kGreen, large = g.fraction, middle = r.fraction,
-                small = b.fraction;
-            else if (g.fraction >= b.fraction)
-                first = kGreen, second = kGreen + kBlue, large = g.fraction, middle = b.fraction,
-                small = r.fraction;
-            else
-                first = kBlue, second = kGreen + kBlue, large = b.fraction, middle = g.fraction,
-                small = r.fraction;
-        }
+        // the channel that is furthest on, then the next, to the highest corner. Each channel's
+        // fraction and step go into one key, and the keys are ordered by min and max, without
+        // branches: in a photo's grain the order changes from pixel to pixel, and mispredicted
+        // branches cost more than the interpolation.
+        const int keyR = r.fraction << 16 | kRed, keyG = g.fraction << 16 | kGreen;
+        const int keyB = b.fraction << 16 | kBlue;
+        const int high = std::max(keyR, std::max(keyG, keyB));
+        const int low = std::min(keyR, std::min(keyG, keyB));
+        const int mid = keyR ^ keyG ^ keyB ^ high ^ low;  // the keys differ in their steps
+        const int first = high & 0xffff, second = first + (mid & 0xffff);
+        const int large = high >> 16, middle = mid >> 16, small = low >> 16;
         const std::int32_t* corner =
             points_.data() + r.index * kRed + g.index * kGreen + b.index * kBlue;
         constexpr int kLast = kRed + kGreen + kBlue;
