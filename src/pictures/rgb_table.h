@@ -25,9 +25,16 @@ public:
     // Converts the red, green and blue of `width` ARGB32 pixels in place; alpha is kept.
     void apply(QRgb* pixels, int width) const;
 
+    // The same without vector instructions, as apply() works on processors without SSE2.
+    void applyPortable(QRgb* pixels, int width) const;
+
 private:
-    // The converted colour at every point, in 1/256 of a level, three channels a point.
-    std::vector<std::int32_t> points_;
+    template <bool vector>
+    void applyWith(QRgb* pixels, int width) const;
+
+    // The converted colour at every point, in 1/32 of a level, as blue, green, red and a zero:
+    // the order of an ARGB32 pixel in memory, and four 16-bit lanes that load as one.
+    std::vector<std::int16_t> points_;
 };
 
 }  // namespace quorvane::pictures
