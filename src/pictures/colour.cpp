@@ -77,10 +77,15 @@ void inTwoHalves(int count, const Work& work) {
 // LUT-based profile costs far more than converting the table's points one by one.
 constexpr cmsUInt32Number kForTable = cmsFLAGS_NOOPTIMIZE;
 
+// How a new table is sampled: on two cores when the picture waits for it, on one while the
+// picture decodes on the other.
+enum class Sampling { InTwoHalves, OnThisThread };
+
 // The table sampled from `profile` (whose bytes are `icc`), or null when lcms2 cannot convert
 // from it. The last one is kept: the pictures of one camera or phone share their profile, and
 // sampling costs about as much as converting a picture of the full view's size.
-std::shared_ptr<const RgbTable> tableFor(const QByteArray& icc, cmsHPROFILE profile) {
+std::shared_ptr<const RgbTable> tableFor(const QByteArray& icc, cmsHPROFILE profile,
+                                         Sampling sampling) {
     static std::mutex lock;
     static QByteArray lastIcc;
     static std::shared_ptr<const RgbTable> last;
@@ -93,10 +98,14 @@ std::shared_ptr<const RgbTable> tableFor(const QByteArray& icc, cmsHPROFILE prof
     // A transform made with cmsFLAGS_NOCACHE may convert on several threads at once.
     auto table =
         std::make_shared<const RgbTable>([&](const std::uint16_t* in, float* out, int count) {
-            inTwoHalves(count, [&](int from, int to) {
+            const auto convert = [&](int from, int to) {
                 cmsDoTransform(transform.handle, in + from * 3, out + from * 3,
                                cmsUInt32Number(to - from));
-            });
+            };
+            if (sampling == Sampling::InTwoHalves)
+                inTwoHalves(count, convert);
+            else
+                convert(0, count);
         });
     const std::lock_guard guard(lock);
     lastIcc = icc;
@@ -107,7 +116,7 @@ std::shared_ptr<const RgbTable> tableFor(const QByteArray& icc, cmsHPROFILE prof
 // Converts an RGB picture through a table sampled from its profile. Alpha is kept as it is:
 // the colours are converted unpremultiplied.
 QImage convertRgb(QImage image, const QByteArray& icc, cmsHPROFILE profile) {
-    const std::shared_ptr<const RgbTable> table = tableFor(icc, profile);
+    const std::shared_ptr<const RgbTable> table = tableFor(icc, profile, Sampling::InTwoHalves);
     if (!table) return image;
     const QImage::Format stored = image.format();
     image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
@@ -159,7 +168,7 @@ SrgbPreparation::SrgbPreparation(const QByteArray& icc) {
         thread_ = std::thread([icc] {
             Profile profile(icc);
             if (profile.handle && colourSpaceOf(profile.handle) == cmsSigRgbData)
-                tableFor(icc, profile.handle);
+                tableFor(icc, profile.handle, Sampling::OnThisThread);
         });
     } catch (const std::system_error&) {
         // No thread: toSrgb() samples the table itself.
