@@ -85,12 +85,15 @@ public:
     RgbaReader& operator=(const RgbaReader&) = delete;
 
     bool hasAlpha() const { return image_.alpha != 0; }
+    int width() const { return int(image_.width); }
 
-    // Reads `rows` rows from `top`, `width` pixels from `left`, as packed ABGR words.
-    bool read(uint32_t* raster, int left, int top, int width, int rows) {
-        image_.col_offset = left;
+    // Reads `rows` whole rows from `top` as packed ABGR words. Always from the left edge:
+    // libtiff steps to a column offset as if every sample were one byte, which lands on the
+    // wrong pixels for 16-bit samples and past the strip for samples of fewer than 8 bits.
+    bool read(uint32_t* raster, int top, int rows) {
+        image_.col_offset = 0;
         image_.row_offset = top;
-        return TIFFRGBAImageGet(&image_, raster, uint32_t(width), uint32_t(rows)) != 0;
+        return TIFFRGBAImageGet(&image_, raster, image_.width, uint32_t(rows)) != 0;
     }
 
 private:
@@ -154,13 +157,15 @@ public:
         TIFF* tiff = file.get();
         RgbaReader reader(tiff);
 
-        // One band of converted pixels, and libtiff's own buffer of one decoded strip or tile.
+        // One band of converted whole rows, and libtiff's own buffer of one strip or tile.
+        const int width = reader.width();
+        if (width != header.stored.width()) notATiff();
         const int band = bandHeight(tiff, header.stored.height());
-        const qint64 bandBytes = qint64(clip.width()) * band * 4;
+        const qint64 bandBytes = qint64(width) * band * 4;
         const qint64 libtiffBytes =
             TIFFIsTiled(tiff) ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff);
         if (bandBytes + libtiffBytes > picture_loader::kMaxDecodedBytes) notATiff();
-        std::vector<uint32_t> raster(size_t(clip.width()) * size_t(band));
+        std::vector<uint32_t> raster(size_t(width) * size_t(band));
 
         AreaScaler scaler(
             clip.size(), out,
@@ -168,11 +173,11 @@ public:
         // Bands start at a strip or a tile row, so that libtiff decodes each of them once.
         for (int top = clip.top() / band * band; top <= clip.bottom(); top += band) {
             const int rows = std::min(band, header.stored.height() - top);
-            if (!reader.read(raster.data(), clip.x(), top, clip.width(), rows)) break;
+            if (!reader.read(raster.data(), top, rows)) break;
             const int first = std::max(top, clip.top());
             const int last = std::min(top + rows - 1, clip.bottom());
             for (int y = first; y <= last; ++y) {
-                uint32_t* row = raster.data() + size_t(y - top) * size_t(clip.width());
+                uint32_t* row = raster.data() + size_t(y - top) * size_t(width) + clip.x();
                 toQRgb(row, clip.width());
                 scaler.addRow(row);
             }

@@ -128,6 +128,98 @@ TEST(TiffBackendTest, StripsAndTilesDecodeExactlyWholeAndClippedAndAverageWhenSc
     }
 }
 
+// A grey or RGB TIFF of `bits`-bit samples taken from the picture's 8-bit ones, min-is-black,
+// in uncompressed strips of 5 rows or in LZW tiles of `tile` (libtiff 4.5 reads uncompressed
+// tiles only when their size is a multiple of 1 KiB, unless it maps the file).
+QByteArray samplesTiff(const QImage& image, int bits, int channels, int tile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("picture.tif");
+    TIFF* tiff = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    const int width = image.width(), height = image.height();
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, channels);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC,
+                 channels == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, tile ? COMPRESSION_LZW : COMPRESSION_NONE);
+    // Samples of `columns` pixels from (x0, y), packed from the high bit as TIFF stores them.
+    auto pack = [&](int x0, int y, int columns) {
+        std::vector<uint8_t> bytes((size_t(columns) * channels * bits + 7) / 8);
+        for (int x = x0; x < std::min(width, x0 + columns); ++x)
+            for (int c = 0; c < channels; ++c) {
+                const QRgb p = image.pixel(x, y);
+                const int v = channels == 1 ? qGray(p)
+                              : c == 0      ? qRed(p)
+                              : c == 1      ? qGreen(p)
+                                            : qBlue(p);
+                const size_t at = size_t((x - x0) * channels + c) * bits;
+                if (bits == 16) {
+                    bytes[at / 8] = uint8_t(v);  // native order: v * 257 in either byte order
+                    bytes[at / 8 + 1] = uint8_t(v);
+                } else {
+                    bytes[at / 8] |= uint8_t((v >> (8 - bits)) << (8 - bits - at % 8));
+                }
+            }
+        return bytes;
+    };
+    if (tile) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, tile);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, tile);
+        for (int ty = 0; ty < height; ty += tile)
+            for (int tx = 0; tx < width; tx += tile) {
+                std::vector<uint8_t> data;
+                for (int y = ty; y < ty + tile; ++y) {
+                    const auto row = y < height ? pack(tx, y, tile)
+                                                : std::vector<uint8_t>(pack(tx, 0, tile).size());
+                    data.insert(data.end(), row.begin(), row.end());
+                }
+                TIFFWriteTile(tiff, data.data(), uint32_t(tx), uint32_t(ty), 0, 0);
+            }
+    } else {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 5);
+        for (int y = 0; y < height; ++y)
+            TIFFWriteScanline(tiff, pack(0, y, width).data(), uint32_t(y), 0);
+    }
+    TIFFClose(tiff);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+TEST(TiffBackendTest, SamplesOfOtherThanEightBitsDecodeWholeAndClippedFromAnOddColumn) {
+    const struct {
+        const char* name;
+        int bits, channels, tile;
+    } layouts[] = {
+        {"1-bit grey, strips", 1, 1, 0},  {"1-bit grey, tiles", 1, 1, 16},
+        {"4-bit grey, strips", 4, 1, 0},  {"16-bit RGB, strips", 16, 3, 0},
+        {"16-bit RGB, tiles", 16, 3, 16},
+    };
+    const QImage source = photoLike(QSize(203, 41));
+    const QRect clip(101, 9, 61, 20);
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        // The source as the file holds it: each sample cut to its bits and stretched back.
+        QImage expected(source.size(), QImage::Format_RGB32);
+        const int top = (1 << std::min(layout.bits, 8)) - 1;
+        auto cut = [&](int v) { return (v >> (8 - std::min(layout.bits, 8))) * 255 / top; };
+        for (int y = 0; y < source.height(); ++y)
+            for (int x = 0; x < source.width(); ++x) {
+                const QRgb p = source.pixel(x, y);
+                expected.setPixel(x, y,
+                                  layout.channels == 1
+                                      ? qRgb(cut(qGray(p)), cut(qGray(p)), cut(qGray(p)))
+                                      : qRgb(cut(qRed(p)), cut(qGreen(p)), cut(qBlue(p))));
+            }
+        const QByteArray bytes = samplesTiff(source, layout.bits, layout.channels, layout.tile);
+        EXPECT_EQ(maxDifference(decodeBytes(tiffBackend(), bytes), expected), 0);
+        EXPECT_EQ(maxDifference(decodeBytes(tiffBackend(), bytes, {}, clip), expected.copy(clip)),
+                  0);
+    }
+}
+
 TEST(TiffBackendTest, OneByOneCheckerboardFittedIntoTheBoxComesOutFlat) {
     const QImage board = checkerboard(QSize(4000, 3000));
     for (const TiffLayout& layout :
