@@ -2,8 +2,10 @@
 // One backend over any bytes: the header and then the pixels, whole and fitted into the main
 // window's box and a clip at its own size, as the loader asks for them. A picture or VbError 481,
 // never a crash, and never more pixels than asked for. Headers beyond the loader's limits are
-// left out, as the loader refuses them before decoding.
+// left out, as the loader refuses them before decoding; so are those above `maxPixels`, for
+// decoders whose time grows with the claimed size whatever the file holds (see its callers).
 #include <QBuffer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,7 +21,8 @@ inline void fuzzCheck(bool ok, const char* what) {
     std::abort();
 }
 
-inline void fuzzBackend(const Backend& backend, const uint8_t* data, size_t size) {
+inline void fuzzBackend(const Backend& backend, const uint8_t* data, size_t size,
+                        qint64 maxPixels = picture_loader::kMaxPixels) {
     const QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     QBuffer buffer;
@@ -31,7 +34,8 @@ inline void fuzzBackend(const Backend& backend, const uint8_t* data, size_t size
         const QSize stored = header.stored;
         if (stored.isEmpty() || stored.width() > picture_loader::kMaxSide ||
             stored.height() > picture_loader::kMaxSide ||
-            qint64(stored.width()) * stored.height() > picture_loader::kMaxPixels)
+            qint64(stored.width()) * stored.height() >
+                std::min(maxPixels, picture_loader::kMaxPixels))
             return;
         const QRect whole(QPoint(), stored);
         const QSize fitted = stored.scaled(QSize(337, 233), Qt::KeepAspectRatio)
