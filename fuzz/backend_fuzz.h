@@ -3,7 +3,7 @@
 // window's box and a clip at its own size, as the loader asks for them. A picture or VbError 481,
 // never a crash, and never more pixels than asked for. Headers beyond the loader's limits are
 // left out, as the loader refuses them before decoding; so are those above `maxPixels`, for
-// decoders whose time grows with the claimed size whatever the file holds (see its callers).
+// decoders whose time grows with the claimed size whatever the file holds.
 #include <QBuffer>
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +20,12 @@ inline void fuzzCheck(bool ok, const char* what) {
     std::fprintf(stderr, "backend fuzz: %s\n", what);
     std::abort();
 }
+
+// For the HEIF, AVIF and JPEG XL targets. Those decoders work through the whole frame a header
+// claims, in time and memory that follow its size, even when a few hundred bytes claim 200
+// megapixels of flat colour. Under the sanitizers that takes longer than the fuzzer's timeout
+// without any fault, so their pictures are fuzzed up to 4096 x 4096.
+constexpr qint64 kWholeFrameFuzzPixels = qint64(4096) * 4096;
 
 inline void fuzzBackend(const Backend& backend, const uint8_t* data, size_t size,
                         qint64 maxPixels = picture_loader::kMaxPixels) {
