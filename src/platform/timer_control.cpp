@@ -1,5 +1,6 @@
 #include "platform/timer_control.h"
 
+#include "platform/busy_scope.h"
 #include "platform/errors.h"
 
 namespace quorvane {
@@ -44,7 +45,17 @@ void TimerControl::fire() {
     const qint64 now = clock_.elapsed();
     deadline_ = nextDeadline(deadline_, interval_, now);
     shot_.start(int(deadline_ - now));
-    emit Timer();
+    if (!BusyScope::active()) {
+        emit Timer();
+        return;
+    }
+    // A handler waits: the step comes once it is done, once however many fell due meanwhile.
+    if (stepHeld_) return;
+    stepHeld_ = true;
+    BusyScope::afterwards(this, [this] {
+        stepHeld_ = false;
+        if (enabled_ && interval_ > 0) emit Timer();
+    });
 }
 
 }  // namespace quorvane

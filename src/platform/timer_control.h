@@ -7,7 +7,8 @@
 // the end of the previous step, so the time a step's own work takes does not push the later
 // steps back. Deadlines that have passed while the program was busy are dropped, not made up in
 // a burst. Switching the timer on, or setting the interval while it is on, starts counting
-// afresh from that moment.
+// afresh from that moment. A step that falls due while a handler waits (a picture decoding) comes
+// once that handler is done, so steps never overlap another handler.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -42,7 +43,8 @@ private:
     qint32 interval_ = 0;
     qint64 deadline_ = 0;  // when the coming step is due, on clock_
     QElapsedTimer clock_;
-    QTimer shot_;  // single shot, precise, armed for the coming deadline
+    QTimer shot_;            // single shot, precise, armed for the coming deadline
+    bool stepHeld_ = false;  // a step fell due while a handler waited, and comes after it
 };
 
 }  // namespace quorvane
