@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/errors.h"
 #include "pictures/jpeg_frame.h"
 #include "pictures/picture_loader.h"
+#include "platform/errors.h"
 #include "viewer/fit_picture.h"
 
 using namespace quorvane;
@@ -30,10 +30,9 @@ QString inputPath;
 // Where the picture is shown, by the input's size: the main window's fitted image control, the
 // full view's, or the picture's own size; always on a 1920 x 1080 screen.
 struct View {
-    QSize image;                 // the image control's design size, logical pixels
     double boxWidth, boxHeight;  // the fit box, twips
 };
-const View kViews[] = {{{337, 233}, 5055, 3495}, {{1017, 567}, 15250, 8500}};
+const View kViews[] = {{5055, 3495}, {12780, 8500}};
 
 void load(const QString& path, size_t size) {
     Picture picture = picture_loader::open(path);
@@ -44,8 +43,7 @@ void load(const QString& path, size_t size) {
     QSize shown;  // invalid: the picture's own size
     if (size % 3 < 2) {
         const View& view = kViews[size % 3];
-        shown = fitImageSize(PictureBox::outerSizeFor(picture.size), view.image, false,
-                             picture.size, view.boxWidth, view.boxHeight);
+        shown = fitImageSize(PictureBox::outerSizeFor(picture.size), view.boxWidth, view.boxHeight);
     }
     picture_loader::decode(picture, shown, QSize(1920, 1080));
     check(!picture.pixels.isNull(), "decoded without pixels");

@@ -9,11 +9,11 @@
 
 namespace quorvane {
 
-// The image control's new size in logical pixels, from the picture box's outer size and the
-// control's current size and stretching, by the three-step height/width arithmetic. Each size
-// set on a control snaps to whole pixels, and the next step reads it back, as controls do.
-QSize fitImageSize(QSize boxOuter, QSize imageCurrent, bool imageStretch, QSize pictureSize,
-                   double BW, double BH);
+// The image control's new size in logical pixels, from the picture box's outer size: a picture
+// relatively taller than the box is fitted to its height, any other to its width, so its
+// proportions never depend on what was shown before. Each size set on a control snaps to whole
+// pixels, and the next step reads it back, as controls do.
+QSize fitImageSize(QSize boxOuter, double BW, double BH);
 
 // Loads path, measures it with P and shows it in I. Throws VbError 53 or 481 on a file that
 // is missing or not a picture; then neither control has changed. Decodes once, at the size

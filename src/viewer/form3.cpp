@@ -37,7 +37,8 @@ void Form3::Form_Load() {
         [&] {  // errors end the handler with a beep
             const QString path = ctx_.windows.get<Form1>().Tag;
             setCaption(path);
-            FitPicture(path, *Picture1, *Image1, kBoxWidth, kBoxHeight);
+            const QSizeF box = fitBox(size(), Image1->pos());
+            FitPicture(path, *Picture1, *Image1, box.width(), box.height());
         },
         [&](const VbError&) { ctx_.platform.beep(); });
 }
@@ -46,10 +47,17 @@ void Form3::Form_Unload() {
     noErrorHandling([&] { ctx_.windows.Show(Form1::kName); });
 }
 
+QSizeF Form3::fitBox(QSize inner, QPoint imageTopLeft) {
+    return {qMin(kBoxWidth, pixelsToTwips(inner.width() - imageTopLeft.x())),
+            qMin(kBoxHeight, pixelsToTwips(inner.height() - imageTopLeft.y()))};
+}
+
 QSize Form3::shownSizeFor(QSize pictureSize, qreal devicePixelRatio) {
-    const QSize image = twipsRect(120, 240, 12615, 8415).size();  // Image1 as designed
-    const QSize shown = fitImageSize(PictureBox::outerSizeFor(pictureSize), image, false,
-                                     pictureSize, kBoxWidth, kBoxHeight);
+    // A full view built afresh has its design size, with Image1 at its design place.
+    const QSizeF box =
+        fitBox(twipsRect(60, 450, 12900, 8925).size(), twipsRect(120, 240, 12615, 8415).topLeft());
+    const QSize shown =
+        fitImageSize(PictureBox::outerSizeFor(pictureSize), box.width(), box.height());
     return (QSizeF(shown) * devicePixelRatio).toSize();
 }
 

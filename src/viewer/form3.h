@@ -1,7 +1,7 @@
 #pragma once
 // The full view: the current picture (Form1's Tag at load time) fitted into a 15250 x 8500 twip
-// box. The main window's "Vollbild" opens it, the slideshow builds it afresh for every picture;
-// closing it always brings the main window back.
+// box, limited to what the window shows of it. The main window's "Vollbild" opens it, the
+// slideshow builds it afresh for every picture; closing it always brings the main window back.
 
 #include "platform/app_context.h"
 #include "platform/controls.h"
@@ -19,6 +19,11 @@ public:
 
     void Form_Load() override;
     void Form_Unload() override;
+
+    // The fit box in twips: 15250 x 8500, limited to the window's inner area (inner, logical
+    // pixels) from Image1's top-left corner to its right and bottom edges, so no fitted picture
+    // reaches behind the window's edge. At the design size that is 12780 x 8500 (852 x 567 px).
+    static QSizeF fitBox(QSize inner, QPoint imageTopLeft);
 
     // What FitPicture asks the loader for when a freshly built full view shows a picture of
     // pictureSize, for prefetching the slideshow's next picture: the device pixels it is shown

@@ -39,7 +39,6 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const bool inWorkers = qEnvironmentVariableIntValue("QUORVANE_PROBE_IN_WORKERS") == 1;
     const QSize screen(1920, 1080);
-    const QSize image1(337, 233);  // Image1's design size in the main window
     QStringList paths = app.arguments().mid(1);
     QSize within;
     if (paths.size() >= 2 && paths[0] == "--within") {
@@ -59,7 +58,7 @@ int main(int argc, char** argv) {
                 shown = picture.size.scaled(within, Qt::KeepAspectRatio).boundedTo(picture.size);
             } else {
                 const QSize outer = PictureBox::outerSizeFor(picture.size);
-                shown = fitImageSize(outer, image1, false, picture.size, 5055, 3495);
+                shown = fitImageSize(outer, 5055, 3495);
             }
             if (inWorkers)
                 worker_pool::decode(picture, shown, screen);

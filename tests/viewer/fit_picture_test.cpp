@@ -1,12 +1,11 @@
-// FitPicture with real controls and real files: the control sizes are those the fully decoded
-// picture gives, the picture is decoded once and no larger than shown, an EXIF-turned photo is
-// fitted upright, and a picture at its own size is decoded only as far as a screen shows it.
+// FitPicture with real controls and real files: every picture fitted by its proportions, whatever
+// came before; the picture decoded once and no larger than shown; an EXIF-turned photo fitted
+// upright.
 #include "viewer/fit_picture.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QImageReader>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -33,7 +32,9 @@ struct Box {
     int boxWidth, boxHeight;      // Picture1's design size in twips
 };
 const Box kMain{"main", 5055, 3495, 5055, 3495, 375, 855};
-const Box kFullView{"full view", 15250, 8500, 12615, 8415, 615, 255};
+// The full view's box at the window's design size: 15250 x 8500 twips, limited to the 12780
+// twips that the window shows right of Image1.
+const Box kFullView{"full view", 12780, 8500, 12615, 8415, 615, 255};
 
 // A window's Picture1 and Image1 at their design values.
 struct Controls {
@@ -58,16 +59,6 @@ qint64 bytesRead() {
     return -1;
 }
 
-QSize fullyDecodedSize(const QString& path) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const int previous = QImageReader::allocationLimit();
-    QImageReader::setAllocationLimit(0);
-    const QSize size = reader.read().size();
-    QImageReader::setAllocationLimit(previous);
-    return size;
-}
-
 class FitPictureTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -76,7 +67,8 @@ protected:
             const char* name;
             QSize size;
         } made[] = {{"640x480.jpg", {640, 480}},     {"480x640.jpg", {480, 640}},
-                    {"4000x3000.jpg", {4000, 3000}}, {"3000x2000.jpg", {3000, 2000}},
+                    {"4000x3000.jpg", {4000, 3000}}, {"1200x800.jpg", {1200, 800}},
+                    {"3200x1800.jpg", {3200, 1800}}, {"3000x1000.jpg", {3000, 1000}},
                     {"6000x1500.jpg", {6000, 1500}}, {"300x100.png", {300, 100}}};
         for (const auto& m : made)
             writePicture(path(m.name), makeTestImage(m.size),
@@ -90,30 +82,41 @@ protected:
     static inline QTemporaryDir* dir = nullptr;
 };
 
-TEST_F(FitPictureTest, ControlSizesAreThoseTheFullyDecodedPictureGives) {
-    const QStringList files = {path("640x480.jpg"),    path("480x640.jpg"),
-                               path("4000x3000.jpg"),  path("3000x2000.jpg"),
-                               path("6000x1500.jpg"),  path("300x100.png"),
-                               path("portrait-6.jpg"), path("landscape-8.jpg")};
+// Every picture keeps its proportions: relatively taller than the box it is fitted to the box's
+// height, otherwise to its width, whatever was shown before it. The sizes are those of the picture
+// box's outer size (the picture and a one-pixel border on each side), in whole pixels.
+TEST_F(FitPictureTest, EveryPictureIsFittedByItsProportionsWhateverCameBefore) {
+    const struct {
+        const char* file;
+        QSize picture;         // as decoded, upright
+        QSize main, fullView;  // Image1's size in logical pixels
+    } cases[] = {
+        {"480x640.jpg", {480, 640}, {175, 233}, {426, 567}},        // tall
+        {"640x480.jpg", {640, 480}, {310, 233}, {755, 567}},        // 4:3
+        {"1200x800.jpg", {1200, 800}, {337, 225}, {850, 567}},      // 3:2
+        {"3200x1800.jpg", {3200, 1800}, {337, 190}, {852, 479}},    // 16:9
+        {"3000x1000.jpg", {3000, 1000}, {337, 112}, {852, 284}},    // 3:1
+        {"6000x1500.jpg", {6000, 1500}, {337, 84}, {852, 213}},     // a panorama
+        {"300x100.png", {300, 100}, {337, 114}, {852, 288}},        // smaller than the box
+        {"portrait-6.jpg", {1200, 1800}, {155, 232}, {378, 567}},   // stored sideways
+        {"landscape-8.jpg", {1800, 1200}, {337, 225}, {850, 567}},  // stored sideways
+    };
+    const QString before[] = {QString(), path("480x640.jpg"), path("6000x1500.jpg")};
     for (const Box* box : {&kMain, &kFullView})
-        for (const QString& file : files)
-            for (bool afterAnother : {false, true}) {
-                SCOPED_TRACE(file.toStdString() + " in the " + box->name + " box" +
-                             (afterAnother ? " after another picture" : ""));
-                Controls c(*box);
-                if (afterAnother) FitPicture(path("480x640.jpg"), *c.P, *c.I, box->BW, box->BH);
-                const QSize before = c.I->size();
-                const bool stretchBefore = c.I->Stretch();
+        for (const auto& c : cases)
+            for (const QString& previous : before) {
+                SCOPED_TRACE(std::string(c.file) + " in the " + box->name + " box after " +
+                             (previous.isEmpty() ? "nothing" : qPrintable(previous)));
+                Controls controls(*box);
+                if (!previous.isEmpty())
+                    FitPicture(previous, *controls.P, *controls.I, box->BW, box->BH);
 
-                FitPicture(file, *c.P, *c.I, box->BW, box->BH);
+                FitPicture(path(c.file), *controls.P, *controls.I, box->BW, box->BH);
 
-                const QSize full = fullyDecodedSize(file);
-                const QSize outer = PictureBox::outerSizeFor(full);
-                EXPECT_EQ(c.P->size(), outer);
-                EXPECT_EQ(c.I->size(),
-                          fitImageSize(outer, before, stretchBefore, full, box->BW, box->BH));
-                EXPECT_TRUE(c.I->Stretch());
-                EXPECT_FALSE(c.P->isVisible());
+                EXPECT_EQ(controls.I->size(), box == &kMain ? c.main : c.fullView);
+                EXPECT_EQ(controls.P->size(), c.picture + QSize(2, 2));
+                EXPECT_TRUE(controls.I->Stretch());
+                EXPECT_FALSE(controls.P->isVisible());
             }
 }
 
@@ -142,7 +145,7 @@ TEST_F(FitPictureTest, ModernFormatsAreFittedUprightByTheirHeaderSize) {
             FitPicture(picture.path, *c.P, *c.I, box->BW, box->BH);
             const QSize outer = PictureBox::outerSizeFor(upright);
             EXPECT_EQ(c.P->size(), outer);
-            EXPECT_EQ(c.I->size(), fitImageSize(outer, before, false, upright, box->BW, box->BH));
+            EXPECT_EQ(c.I->size(), fitImageSize(outer, box->BW, box->BH));
             // Upright: the shown pixels are the expected picture, not a turned one.
             const QImage shown = c.I->picture().pixels;
             EXPECT_LE(
@@ -150,25 +153,6 @@ TEST_F(FitPictureTest, ModernFormatsAreFittedUprightByTheirHeaderSize) {
                                                               Qt::SmoothTransformation)),
                 kSamePicture);
         }
-    }
-}
-
-TEST_F(FitPictureTest, KnownPicturesGetTheirKnownSizes) {
-    const struct {
-        const char* file;
-        const Box* box;
-        int width, height;  // twips
-    } cases[] = {
-        {"640x480.jpg", &kMain, 4650, 3495},
-        {"480x640.jpg", &kMain, 2625, 3495},
-        {"640x480.jpg", &kFullView, 11325, 8505},  // the box height snaps to whole pixels
-        {"6000x1500.jpg", &kMain, 90000, 22500},   // wide, first picture: its own size
-    };
-    for (const auto& c : cases) {
-        Controls controls(*c.box);
-        FitPicture(path(c.file), *controls.P, *controls.I, c.box->BW, c.box->BH);
-        EXPECT_EQ(widthTwips(controls.I), c.width) << c.file << " in " << c.box->name;
-        EXPECT_EQ(heightTwips(controls.I), c.height) << c.file << " in " << c.box->name;
     }
 }
 
@@ -208,21 +192,15 @@ TEST_F(FitPictureTest, PortraitPhotoStoredSidewaysIsFittedUpright) {
         << "not the upright picture";
 }
 
-TEST_F(FitPictureTest, WidePictureAtItsOwnSizeIsDecodedOnlyAsFarAsAScreenShows) {
+TEST_F(FitPictureTest, APanoramaIsDecodedAtTheWidthOfTheBoxWithItsWholeView) {
     const QString file = path("6000x1500.jpg");
     Controls c(kMain);
     FitPicture(file, *c.P, *c.I, kMain.BW, kMain.BH);
 
-    EXPECT_EQ(c.I->size(), QSize(6000, 1500));
+    ASSERT_EQ(c.I->size(), QSize(337, 84));
     const Picture& shown = c.I->picture();
-    const QSize screen = c.I->visibleLimit();
-    EXPECT_EQ(shown.region, QRect(QPoint(), screen.boundedTo(QSize(6000, 1500))));
-    EXPECT_EQ(shown.pixels.size(), shown.region.size());
-    c.window->show();
-    const QRect corner(0, 0, 300, 200);
-    EXPECT_LT(
-        meanDifference(c.I->grab(corner).toImage(), referencePixels(file, corner.size(), corner)),
-        kSamePicture);
+    EXPECT_EQ(shown.pixels.size(), c.I->size() * c.I->devicePixelRatioF());
+    EXPECT_LT(meanDifference(shown.pixels, referencePixels(file, c.I->size())), kSamePicture);
 }
 
 TEST_F(FitPictureTest, FailureLeavesBothControlsAsTheyWere) {

@@ -19,36 +19,30 @@ using testing::writePicture;
 
 QSize twips(QSize pixels) { return pixels * 15; }
 
-TEST(FitArithmetic, PicturesAreFittedByTheThreeStepRule) {
-    const QSize design(337, 233);  // Image1 at design: 5055 x 3495 twips
-    const QSize fitted(310, 233);  // after a 640 x 480 picture
+TEST(FitArithmetic, PicturesAreFittedToTheBoxsHeightOrWidthByTheirProportions) {
     struct Case {
         const char* what;
-        QSize picture, imageBefore;
-        bool stretchBefore;
+        QSize boxOuter;  // the picture box's outer size: the picture and its border
         double BW, BH;
         QSize expectedTwips;
     } cases[] = {
-        // 4:3 and portrait are fitted to the box's height, keeping their proportions up to the
-        // picture box's border: about 4660 x 3495 and 2621 x 3495.
-        {"4:3 in the main box", {640, 480}, design, false, 5055, 3495, {4650, 3495}},
-        {"portrait in the main box", {480, 640}, design, false, 5055, 3495, {2625, 3495}},
-        // Wider than the box: unchanged, at the size the control already has...
-        {"wide after another picture", {1000, 500}, fitted, true, 5055, 3495, {4650, 3495}},
-        // ...which is the picture's own size while stretching is still off.
-        {"wide on the command line", {1000, 500}, design, false, 5055, 3495, {15000, 7500}},
+        // About 4660 x 3495 and 2621 x 3495, up to the border and whole pixels.
+        {"4:3, relatively taller than the box", {642, 482}, 5055, 3495, {4650, 3495}},
+        {"portrait", {482, 642}, 5055, 3495, {2625, 3495}},
+        // Relatively wider than the box: its width is the box's, its height follows.
+        {"2:1", {1002, 502}, 5055, 3495, {5055, 2535}},
+        {"3:1", {3002, 1002}, 5055, 3495, {5055, 1680}},
+        {"exactly the box's proportions", {337, 233}, 5055, 3495, {5055, 3495}},
         // The empty picture: the picture box keeps its design size of 375 x 855 twips.
-        {"empty picture", {}, design, false, 5055, 3495, {1530, 3495}},
-        {"4:3 in the full view", {640, 480}, {841, 561}, false, 15250, 8500, {11325, 8505}},
-        {"2:1 in the full view", {1200, 600}, {841, 561}, false, 15250, 8500, {18000, 9000}},
+        {"the empty picture", {25, 57}, 5055, 3495, {1530, 3495}},
+        // A hair-thin picture still shows one row or column.
+        {"a line across", {16386, 3}, 5055, 3495, {5055, 15}},
+        {"a line down", {3, 16386}, 5055, 3495, {15, 3495}},
+        {"4:3 in the full view", {642, 482}, 12780, 8500, {11325, 8505}},
+        {"16:9 in the full view", {3202, 1802}, 12780, 8500, {12780, 7185}},
     };
-    for (const Case& c : cases) {
-        const QSize boxOuter =
-            c.picture.isEmpty() ? QSize(25, 57) : PictureBox::outerSizeFor(c.picture);
-        const QSize shown =
-            fitImageSize(boxOuter, c.imageBefore, c.stretchBefore, c.picture, c.BW, c.BH);
-        EXPECT_EQ(twips(shown), c.expectedTwips) << c.what;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(twips(fitImageSize(c.boxOuter, c.BW, c.BH)), c.expectedTwips) << c.what;
 }
 
 class Form1Test : public ::testing::Test {
@@ -85,9 +79,9 @@ TEST_F(Form1Test, DoubleQuotesAnywhereInTheCommandLineAreRemoved) {
     EXPECT_EQ(app.ctx->windows.get<Form1>().Tag, landscape);
 }
 
-TEST_F(Form1Test, AWidePictureOnTheCommandLineIsShownAtItsOwnSize) {
+TEST_F(Form1Test, AWidePictureOnTheCommandLineIsFittedToTheBoxsWidth) {
     TestApp app(wide);
-    EXPECT_EQ(app.ctx->windows.get<Form1>().Image1->size(), QSize(1000, 500));
+    EXPECT_EQ(app.ctx->windows.get<Form1>().Image1->size(), QSize(337, 169));
 }
 
 TEST_F(Form1Test, AnEmptyCommandLineShowsAnEmptyPictureAndKeepsTheDesignCaption) {
@@ -127,15 +121,17 @@ TEST_F(Form1Test, OpenShowsTheChosenPictureWithThePictureFilter) {
     EXPECT_FALSE(app.chooser->requests[0].multiple);
 }
 
-TEST_F(Form1Test, AWidePictureOpenedAfterAnotherIsStretchedToTheSizeTheImageHas) {
+TEST_F(Form1Test, AWidePictureKeepsItsProportionsWhicheverPictureCameBefore) {
     TestApp app;
     Form1& form = app.ctx->windows.get<Form1>();
-    app.chooser->answer({landscape});
-    form.Command1_Click();
-    app.chooser->answer({wide});
-    form.Command1_Click();
-    EXPECT_EQ(twips(form.Image1->size()), QSize(4650, 3495));
-    EXPECT_EQ(form.Image1->picture().path, wide);
+    for (const QString& before : {landscape, portrait}) {
+        app.chooser->answer({before});
+        form.Command1_Click();
+        app.chooser->answer({wide});
+        form.Command1_Click();
+        EXPECT_EQ(form.Image1->size(), QSize(337, 169)) << qPrintable(before);
+        EXPECT_EQ(form.Image1->picture().path, wide);
+    }
 }
 
 TEST_F(Form1Test, AChosenFileThatIsNoPictureBeepsAndKeepsThePictureShown) {

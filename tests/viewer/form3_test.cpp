@@ -1,5 +1,5 @@
-// The full view: the picture fitted into its 15250 x 8500 twip box, its caption, and the way
-// back to the main window.
+// The full view: the picture fitted whole into its box, its caption, and the way back to the main
+// window.
 #include "viewer/form3.h"
 
 #include <gtest/gtest.h>
@@ -37,27 +37,44 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(FullView, FitsPicturesIntoItsBoxByTheirAspect) {
+TEST_F(FullView, FitsEveryPictureWholeIntoWhatTheWindowShows) {
     struct Case {
         const char* what;
-        QSize picture;
-        double widthTwips, heightTwips;
+        QSize picture, shown;  // the picture's size, and Image1's in logical pixels
     } cases[] = {
-        {"4:3 is fitted to the box's height", {640, 480}, 11333, 8500},
-        {"portrait is fitted to the box's height", {480, 640}, 6375, 8500},
-        {"2:1 keeps its own size", {800, 400}, 800 * 15, 400 * 15},
+        {"4:3 as before: fitted to the box's height", {640, 480}, {755, 567}},
+        {"3:2 as before", {1200, 800}, {850, 567}},
+        {"portrait", {480, 640}, {426, 567}},
+        {"16:9, whole", {3200, 1800}, {852, 479}},
+        {"3:1, whole", {1200, 400}, {852, 285}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString path = writePicture(dir.filePath(QString(c.what) + ".jpg"), c.picture.width(),
                                           c.picture.height());
         Form3& form3 = openFullView(path);
-        EXPECT_NEAR(widthTwips(form3.Image1), c.widthTwips, 30);
-        EXPECT_NEAR(heightTwips(form3.Image1), c.heightTwips, 30);
+        EXPECT_EQ(form3.Image1->size(), c.shown);
         EXPECT_TRUE(form3.Image1->Stretch());
+        EXPECT_LE(form3.Image1->geometry().right(), form3.width() - 1)
+            << "cut at the window's edge";
+        EXPECT_LE(form3.Image1->geometry().bottom(), form3.height() - 1);
         app.ctx->windows.Unload(Form3::kName);
     }
     EXPECT_EQ(app.beeper->count, 0);
+}
+
+TEST(FullViewBox, IsTheDesignBoxLimitedToTheWindowsInnerArea) {
+    const QPoint image(8, 16);  // Image1 at 120, 240 twips
+    struct Case {
+        const char* what;
+        QSize inner;
+        QSizeF box;
+    } cases[] = {
+        {"the design size, 12900 x 8925 twips", {860, 595}, {12780, 8500}},
+        {"a larger window gets the whole design box", {1920, 1080}, {15250, 8500}},
+        {"a smaller one what it shows", {600, 400}, {8880, 5760}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Form3::fitBox(c.inner, image), c.box) << c.what;
 }
 
 TEST_F(FullView, CaptionIsThePathAndABrokenPictureBeeps) {
