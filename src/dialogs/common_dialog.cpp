@@ -28,6 +28,10 @@ QString CommonDialog::resultText(const QStringList& files) {
 }
 
 void CommonDialog::show(bool save) {
+    if (!choose(save) && CancelError) raise(err::kDialogCancelled, "Cancel was selected.");
+}
+
+bool CommonDialog::choose(bool save) {
     ChooserRequest request;
     request.save = save;
     request.multiple = (Flags & kAllowMultiSelect) != 0;
@@ -47,10 +51,7 @@ void CommonDialog::show(bool save) {
     }
 
     ChooserResult result = chooser_.choose(request);
-    if (!result.accepted || result.files.isEmpty()) {
-        if (CancelError) raise(err::kDialogCancelled, "Cancel was selected.");
-        return;
-    }
+    if (!result.accepted || result.files.isEmpty()) return false;
     // The chooser has added DefaultExt to typed names without extension; files picked from its
     // list come back as they are named.
     QString text = resultText(result.files);
@@ -58,6 +59,7 @@ void CommonDialog::show(bool save) {
     const int needed = text.size() + (result.files.size() > 1 ? 2 : 1);
     if (needed > kMaxFileSize) raise(err::kDialogBufferTooSmall, "Buffer too small.");
     FileName = text;
+    return true;
 }
 
 }  // namespace quorvane

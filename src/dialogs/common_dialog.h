@@ -29,6 +29,9 @@ public:
     // else returns with FileName unchanged. A choice longer than the buffer raises 20476.
     void ShowOpen() { show(false); }
     void ShowSave() { show(true); }
+    // ShowOpen for a caller to whom Cancel means that nothing happens: false after Cancel,
+    // whatever CancelError says, with FileName and every setting left as they were.
+    bool ShowOpenUnlessCancelled() { return choose(false); }
 
     // "desc|mask;mask|desc|mask" as the chooser's name filters "desc (mask mask)". The chooser
     // matches masks in any case: a camera's DSC0001.JPG shows under *.jpg.
@@ -39,6 +42,7 @@ public:
 
 private:
     void show(bool save);
+    bool choose(bool save);  // false after Cancel, else as show()
     FileChooser& chooser_;
 };
 

@@ -88,7 +88,8 @@ void Form1::Command1_Click() {
     errorsEndHandler(
         [&] {  // errors end the handler with a beep
             CommonDialog1.Filter = kPictureFilter;
-            CommonDialog1.ShowOpen();
+            // Cancel changes nothing: the name the dialog offered is not opened.
+            if (!CommonDialog1.ShowOpenUnlessCancelled()) return;
             const QString path = CommonDialog1.FileName;
             Tag = path;
             setCaption(QStringLiteral("Quorvane - ") + path);

@@ -149,21 +149,32 @@ TEST_F(Form1Test, AChosenFileThatIsNoPictureBeepsAndKeepsThePictureShown) {
     EXPECT_EQ(twips(form.Image1->size()), QSize(2625, 3495));
 }
 
-TEST_F(Form1Test, CancellingOpenReloadsTheDialogsPreviousName) {
+TEST_F(Form1Test, CancellingOpenChangesNothing) {
     TestApp app;
     Form1& form = app.ctx->windows.get<Form1>();
     app.chooser->cancel();
-    form.Command1_Click();  // never returned a name: the empty path, an empty picture
-    EXPECT_EQ(form.Caption(), "Quorvane - ");
-    EXPECT_EQ(app.beeper->count, 0);
+    form.Command1_Click();  // before any picture: not even the empty path is opened
+    EXPECT_EQ(form.Caption(), "Quorvane");
+    EXPECT_EQ(form.Tag, QString());
 
     app.chooser->answer({landscape});
     form.Command1_Click();
-    form.CommonDialog1.FileName = dir.filePath("musik.mp3");  // as the media player leaves it
+    const QImage shown = form.Image1->picture().pixels;
+    const QSize size = form.Image1->size();
+    const QString media = dir.filePath("musik.mp3");
+    form.CommonDialog1.FileName = media;  // as the media player leaves it
     app.chooser->cancel();
     form.Command1_Click();
-    EXPECT_EQ(form.Tag, dir.filePath("musik.mp3"));
-    EXPECT_EQ(app.beeper->count, 1);
+
+    EXPECT_EQ(form.Tag, landscape);
+    EXPECT_EQ(form.Caption(), "Quorvane - " + landscape);
+    EXPECT_EQ(form.Image1->picture().path, landscape);
+    EXPECT_EQ(form.Image1->picture().pixels, shown);
+    EXPECT_EQ(form.Image1->size(), size);
+    EXPECT_EQ(form.CommonDialog1.FileName, media);  // kept for the next use
+    EXPECT_FALSE(form.CommonDialog1.CancelError);
+    EXPECT_EQ(app.beeper->count, 0);
+    EXPECT_EQ(app.chooser->requests.last().fileName, "musik.mp3");  // what the dialog offered
 }
 
 TEST_F(Form1Test, ControlsAreNamedAsAPersonReadsThem) {
