@@ -19,6 +19,7 @@ constexpr int kOverflow = 6;
 constexpr int kSubscriptOutOfRange = 9;
 constexpr int kFileNotFound = 53;
 constexpr int kFileAccess = 75;  // path or file access error
+constexpr int kInvalidFileFormat = 321;
 constexpr int kInvalidPropertyValue = 380;
 constexpr int kInvalidPropertyArrayIndex = 381;
 constexpr int kInvalidPicture = 481;

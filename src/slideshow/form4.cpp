@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/app_info.h"
+#include "platform/busy_scope.h"
 #include "platform/errors.h"
 #include "platform/twips.h"
 #include "platform/wrapping_button.h"
@@ -218,7 +219,12 @@ void Form4::Command4_Click() {
             for (qint16 index = 0; index < count; ++index) entries << List1->List(index);
             list_file::write(CommonDialog1.FileName, entries);
         },
-        [](const VbError&) {});
+        [&](const VbError& error) {  // Cancel ends it silently; a list not saved is said
+            if (error.number() == err::kDialogCancelled) return;
+            ctx_.platform.message(QStringLiteral("Die Liste konnte nicht gespeichert werden.\n") +
+                                      error.description(),
+                                  MsgIcon::Exclamation, QStringLiteral("Diashow"));
+        });
 }
 
 void Form4::Command5_Click() {
@@ -228,10 +234,17 @@ void Form4::Command5_Click() {
             CommonDialog1.Filter = kListFilter;
             CommonDialog1.DefaultExt = QStringLiteral("dia");
             CommonDialog1.ShowOpen();
-            list_file::read(CommonDialog1.FileName,
-                            [&](const QString& entry) { List1->AddItem(entry); });
+            BusyScope busy;  // a long list keeps the windows painting while it loads
+            list_file::read(CommonDialog1.FileName, [&](const QString& entry) {
+                List1->AddItem(entry);
+                busy.breathe();
+            });
         },
-        [](const VbError&) {});
+        [&](const VbError& error) {  // silently, except for a file that is no list at all
+            if (error.number() != err::kInvalidFileFormat) return;
+            ctx_.platform.message(QStringLiteral("Die Datei ist keine Diashow-Liste."),
+                                  MsgIcon::Information, QStringLiteral("Diashow"));
+        });
 }
 
 void Form4::prefetchNextPicture() {

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
 
 #include "platform/errors.h"
 
@@ -39,20 +40,58 @@ QStringList decode(const QByteArray& bytes) {
     return entries;
 }
 
+namespace {
+
+// Why a list could not be saved, in German, from the failing call's errno.
+QString saveFailureReason(const QString& path, int error, const QString& systemText) {
+    if (QFileInfo(path).isDir()) return QStringLiteral("Unter diesem Namen gibt es einen Ordner.");
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("Keine Berechtigung, an diesem Ort zu schreiben.");
+        case EROFS:
+            return QStringLiteral("Der Datenträger ist schreibgeschützt.");
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return QStringLiteral("Auf dem Datenträger ist nicht genug Platz.");
+        case ENOENT:
+            return QStringLiteral("Den Ordner gibt es nicht.");
+        default:
+            return systemText;
+    }
+}
+
+// Not larger than a list file can be, and no NUL byte among its first bytes.
+bool looksLikeText(QFile& file) {
+    if (file.size() > kMaxFileBytes) return false;
+    return !file.peek(kTextCheckBytes).contains('\0');
+}
+
+}  // namespace
+
 void write(const QString& path, const QStringList& entries) {
     // A name with a NUL in it (the result of a multiple selection) names no file.
     if (path.isEmpty() || path.contains(QChar(0)))
-        raise(err::kFileAccess, "Path/File access error");
+        raise(err::kFileAccess, QStringLiteral("Der Name ist kein Dateiname."));
     QSaveFile file(path);
     // In a folder where no new file can be made, an existing writable file is written in place.
     file.setDirectWriteFallback(true);
     // Unbuffered, so a short write (a full disk) shows in write()'s count: Qt 6.4's commit()
     // does not notice one that happens while it flushes a buffer, and would keep a cut file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        raise(err::kFileAccess, "Path/File access error: " + file.errorString());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const int error = errno;
+        raise(err::kFileAccess, saveFailureReason(path, error, file.errorString()));
+    }
     const QByteArray bytes = encode(entries);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        raise(err::kFileAccess, "Path/File access error: " + file.errorString());
+    if (file.write(bytes) != bytes.size()) {
+        const int error = errno;
+        raise(err::kFileAccess, saveFailureReason(path, error, file.errorString()));
+    }
+    if (!file.commit()) {
+        const int error = errno;
+        raise(err::kFileAccess, saveFailureReason(path, error, file.errorString()));
+    }
 }
 
 void read(const QString& path, const std::function<void(const QString&)>& addEntry) {
@@ -61,6 +100,7 @@ void read(const QString& path, const std::function<void(const QString&)>& addEnt
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         raise(err::kFileAccess, "Path/File access error: " + file.errorString());
+    if (!looksLikeText(file)) raise(err::kInvalidFileFormat, "Invalid file format");
     while (!file.atEnd()) {
         const QByteArray line = file.readLine();
         if (file.error() != QFileDevice::NoError)

@@ -17,13 +17,19 @@ QByteArray encode(const QStringList& entries);
 // a final line end adds no empty entry after it.
 QStringList decode(const QByteArray& bytes);
 
+// A list file is text: one larger than this, or with a NUL byte among its first bytes, is not one.
+constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+constexpr qint64 kTextCheckBytes = 64 * 1024;
+
 // Writes the file at path; an existing file is replaced only once the whole list is written,
-// so a failure on the way leaves it as it was. Throws VbError 75 when it cannot be written.
+// so a failure on the way leaves it as it was. Throws VbError 75 when it cannot be written, with
+// the reason in German as its description.
 void write(const QString& path, const QStringList& entries);
 
 // Reads the file at path line by line and hands each entry to addEntry as soon as its line is
 // read, so memory follows the entries, not the file. Throws VbError 53 for a missing file, 75 for
-// one that cannot be opened or read; entries handed on before a read failure stay handed on.
+// one that cannot be opened or read, 321 for one that is no text (see above) before anything is
+// handed on; entries handed on before a read failure stay handed on.
 void read(const QString& path, const std::function<void(const QString&)>& addEntry);
 
 // All entries of the file at path, with the failures of read() above.

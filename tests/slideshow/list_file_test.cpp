@@ -2,8 +2,11 @@
 // and file dialog.
 #include "slideshow/list_file.h"
 
+#include <sys/fsuid.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <QTimer>
 #include <csignal>
 
 #include "platform/errors.h"
@@ -166,21 +169,136 @@ TEST_F(ListFiles, ASeveralFilesResultOrAMissingFileAddsNothingSilently) {
     EXPECT_TRUE(app.boxes->shown.isEmpty());
 }
 
-TEST_F(ListFiles, ASaveThatFailsOnTheWayLeavesTheOldFileAsItWas) {
-    const QByteArray old = "/alt/eins.jpg\r\n/alt/zwei.jpg\r\n";
-    const QString dia = file("liste.dia", old);
-    QStringList longList;
-    for (int i = 0; i < 100; ++i) longList << dir.path() + QStringLiteral("/bild-%1.jpg").arg(i);
-    setEntries(longList);
+// Checks files as an ordinary user would have them, also when the tests run as root, who may
+// write anywhere: this thread's file system identity becomes nobody's while the object lives.
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser() : root_(geteuid() == 0) {
+        if (root_) setfsuid(kNobody);
+    }
+    ~AsOrdinaryUser() {
+        if (root_) setfsuid(0);
+    }
+    static constexpr uid_t kNobody = 65534;
 
+private:
+    bool root_;
+};
+
+class SavingFails : public SlideshowTest {
+protected:
+    void SetUp() override {
+        SlideshowTest::SetUp();
+        dia = file("liste.dia", old);
+        for (int i = 0; i < 100; ++i) list << dir.path() + QStringLiteral("/bild-%1.jpg").arg(i);
+        setEntries(list);
+    }
+    // The one message a failed save shows, with its reason on the second line.
+    void expectMessageWithReason(const QString& reason) {
+        ASSERT_EQ(app.boxes->shown.size(), 1);
+        EXPECT_EQ(app.boxes->shown[0].text,
+                  "Die Liste konnte nicht gespeichert werden.\n" + reason);
+        EXPECT_EQ(app.boxes->shown[0].icon, MsgIcon::Exclamation);
+        EXPECT_EQ(app.boxes->shown[0].title, "Diashow");
+        EXPECT_EQ(entries(), list);
+    }
+    const QByteArray old = "/alt/eins.jpg\r\n/alt/zwei.jpg\r\n";
+    QString dia;
+    QStringList list;
+};
+
+TEST_F(SavingFails, OnAFullDiskTheMessageSaysSoAndTheOldFileStaysAsItWas) {
     app.chooser->answer({dia});
     {
         FileSizeLimit diskFull(256);
         form4().Command4_Click();
-        EXPECT_THROW(list_file::write(dia, longList), VbError);
     }
+    expectMessageWithReason("Auf dem Datenträger ist nicht genug Platz.");
     EXPECT_EQ(readFile(dia), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"liste.dia"});
+}
+
+TEST_F(SavingFails, InAFolderWithoutWriteAccessTheMessageSaysSoAndTheOldFileStaysAsItWas) {
+    ASSERT_TRUE(QFile::setPermissions(dia, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                          QFile::ReadOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), readOnly));
+    for (const QString& path : {dia, dir.filePath("neu.dia")}) {
+        SCOPED_TRACE(path.toStdString());
+        app.boxes->shown.clear();
+        app.chooser->answer({path});
+        {
+            AsOrdinaryUser user;
+            form4().Command4_Click();
+        }
+        expectMessageWithReason("Keine Berechtigung, an diesem Ort zu schreiben.");
+    }
+    QFile::setPermissions(dir.path(), readOnly | QFile::WriteOwner);
+    EXPECT_EQ(readFile(dia), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"liste.dia"});
+}
+
+TEST_F(SavingFails, OntoAFolderTheMessageSaysSo) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Ordner.dia"));
+    app.chooser->answer({dir.filePath("Ordner.dia")});
+    form4().Command4_Click();
+    expectMessageWithReason("Unter diesem Namen gibt es einen Ordner.");
+}
+
+TEST_F(ListFiles, AFileThatIsNoListAddsNothingAndSaysSo) {
+    QByteArray nulLate(64 * 1024 + 10, 'a');
+    nulLate[64 * 1024 + 5] = '\0';  // beyond the bytes checked: read as text
+    QByteArray nulEarly = "/bilder/a.jpg\r\n" + QByteArray(60000, 'x');
+    nulEarly[50000] = '\0';
+    const QString jpeg = testing::writePicture(dir.filePath("foto.jpg"), 64, 48, Qt::red);
+    // Text at its start, larger than any list file.
+    const QString big = file("gross.dia", "/bilder/a.jpg\r\n" + QByteArray(70000, 'x'));
+    ASSERT_TRUE(QFile::resize(big, list_file::kMaxFileBytes + 1));
+    const struct {
+        QString path;
+        bool isList;
+    } cases[] = {
+        {jpeg, false},
+        {file("nul.dia", nulEarly), false},
+        {big, false},
+        {file("spaet.dia", nulLate), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        setEntries({"gewählt.jpg"});
+        app.boxes->shown.clear();
+        app.chooser->answer({c.path});
+        form4().Command5_Click();
+        if (c.isList) {
+            EXPECT_EQ(entries().size(), 2);
+            EXPECT_TRUE(app.boxes->shown.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(entries(), QStringList{"gewählt.jpg"});
+        ASSERT_EQ(app.boxes->shown.size(), 1);
+        EXPECT_EQ(app.boxes->shown[0].text, "Die Datei ist keine Diashow-Liste.");
+        EXPECT_EQ(app.boxes->shown[0].icon, MsgIcon::Information);
+        EXPECT_EQ(app.boxes->shown[0].title, "Diashow");
+    }
+    EXPECT_EQ(app.beeper->count, 0);
+}
+
+// A list of 100,000 entries fills the list as far as it goes (32767 entries), and the window goes
+// on handling events while it loads: an event posted before the click is handled before the last
+// entry is in.
+TEST_F(ListFiles, ALongListLoadsWhileTheWindowGoesOnHandlingEvents) {
+    QByteArray bytes;
+    for (int i = 0; i < 100000; ++i)
+        bytes += QStringLiteral("/home/anna/Bilder/Urlaub/IMG_%1.jpg\r\n").arg(i).toLocal8Bit();
+    app.chooser->answer({file("lang.dia", bytes)});
+    int entriesWhenHandled = -1;
+    QTimer::singleShot(0, form4().List1, [&] { entriesWhenHandled = form4().List1->ListCount(); });
+    form4().Command5_Click();
+
+    EXPECT_EQ(form4().List1->ListCount(), 32767);
+    EXPECT_EQ(form4().List1->List(32766), "/home/anna/Bilder/Urlaub/IMG_32766.jpg");
+    EXPECT_GE(entriesWhenHandled, 0) << "the event waited for the whole list";
+    EXPECT_LT(entriesWhenHandled, 32767) << "the event waited for the whole list";
     EXPECT_TRUE(app.boxes->shown.isEmpty());
 }
 
