@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -95,6 +96,10 @@ Picture open(const QString& path) {
 }
 
 void decode(Picture& picture, QSize shown, QSize visible) {
+    // End-to-end tests of a long decode hold every decode this long.
+    static const int testDelayMs = qEnvironmentVariableIntValue("QUORVANE_TEST_DECODE_DELAY_MS");
+    if (testDelayMs > 0 && !picture.isEmpty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(testDelayMs));
     if (picture.isEmpty() || inProcess()) return picture_loader::decode(picture, shown, visible);
     QFile file(picture.path);
     openFile(file, picture.path);

@@ -1,6 +1,11 @@
 #include "viewer/fit_picture.h"
 
+#include <memory>
+#include <utility>
+
 #include "pictures/worker_pool.h"
+#include "platform/busy_scope.h"
+#include "platform/errors.h"
 #include "platform/twips.h"
 #include "viewer/picture_cache.h"
 
@@ -24,19 +29,31 @@ QSize fitImageSize(QSize boxOuter, double BW, double BH) {
 }
 
 void FitPicture(const QString& path, PictureBox& P, ImageControl& I, double BW, double BH) {
-    Picture picture = worker_pool::open(path);
-    const QSize boxOuter = picture.isEmpty() ? P.size() : PictureBox::outerSizeFor(picture.size);
-    const QSize shown = fitImageSize(boxOuter, BW, BH);
-    // One decode, at the size shown; of a picture larger than any screen only what one shows.
-    picture_cache::decode(picture, (QSizeF(shown) * I.devicePixelRatioF()).toSize(),
-                          I.visibleLimit());
+    // The picture is decoded on a thread of its own while the windows go on painting; the decode
+    // owns copies of all it needs, since a person may abandon the wait with Esc.
+    const QSize emptyBox = P.size();
+    const qreal ratio = I.devicePixelRatioF();
+    const QSize visible = I.visibleLimit();
+    auto decoded = std::make_shared<std::pair<Picture, QSize>>();
+    BusyScope busy;
+    const bool shown = busy.waitFor([=] {
+        Picture picture = worker_pool::open(path);
+        const QSize boxOuter =
+            picture.isEmpty() ? emptyBox : PictureBox::outerSizeFor(picture.size);
+        const QSize size = fitImageSize(boxOuter, BW, BH);
+        // One decode, at the size shown; of a picture larger than any screen only what one shows.
+        picture_cache::decode(picture, (QSizeF(size) * ratio).toSize(), visible);
+        *decoded = {std::move(picture), size};
+    });
+    if (!shown) raise(err::kInvalidPicture, "Abandoned: " + path);
+    auto& [picture, size] = *decoded;
 
     P.setAutoSize(true);
     P.setPicture(picture);
     P.setVisible(false);
     I.setPicture(std::move(picture));
     I.setStretch(true);
-    I.resize(shown);
+    I.resize(size);
 }
 
 }  // namespace quorvane

@@ -17,7 +17,9 @@ QSize fitImageSize(QSize boxOuter, double BW, double BH);
 
 // Loads path, measures it with P and shows it in I. Throws VbError 53 or 481 on a file that
 // is missing or not a picture; then neither control has changed. Decodes once, at the size
-// shown in device pixels; the control sizes are those the picture's full size gives.
+// shown in device pixels; the control sizes are those the picture's full size gives. While it
+// decodes the windows go on painting and input waits (BusyScope); Esc, half a second into the
+// decode, abandons it as 481, the picture not shown.
 void FitPicture(const QString& path, PictureBox& P, ImageControl& I, double BW, double BH);
 
 }  // namespace quorvane

@@ -7,8 +7,16 @@
 //   x11-probe watch PREFIX         prints "ms title" each time a window titled PREFIX... shows
 //   x11-probe close WINDOW         asks a window to close as its close box does (WM_DELETE_WINDOW);
 //                                  Xvfb has no window manager to do it
+//   x11-probe bells                prints "ms" each time a client rings the bell, until killed
+//   x11-probe cover X Y W H MS     shows a grey window there for MS ms, as a window dragged across
+//                                  would, then takes it away
 #include <unistd.h>
 #include <xcb/xcb.h>
+// xcb's XKB header names a member `explicit`, a C++ keyword (libxcb 1.15); Qt includes it the same
+// way.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <QDateTime>
 #include <QGuiApplication>
@@ -18,8 +26,10 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QRandomGenerator>
+#include <QRasterWindow>
 #include <QScreen>
 #include <QSet>
+#include <QTimer>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +106,45 @@ int watchTitles(const QByteArray& prefix) {
     }
     xcb_disconnect(connection);
     return 0;
+}
+
+// Prints "<ms since the epoch>" for each bell the server rings (XKB's bell notification), until
+// killed; the line "ready" once the notifications are asked for.
+int watchBells() {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) return 1;
+    std::free(xcb_xkb_use_extension_reply(
+        connection, xcb_xkb_use_extension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION),
+        nullptr));
+    const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(connection, &xcb_xkb_id);
+    if (!xkb || !xkb->present) return 1;
+    xcb_xkb_select_events(connection, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_BELL_NOTIFY, 0,
+                          XCB_XKB_EVENT_TYPE_BELL_NOTIFY, 0, 0, nullptr);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    std::printf("ready\n");
+    std::fflush(stdout);
+    while (xcb_generic_event_t* event = xcb_wait_for_event(connection)) {
+        const auto* any = reinterpret_cast<const xcb_xkb_bell_notify_event_t*>(event);
+        if (event->response_type == xkb->first_event && any->xkbType == XCB_XKB_BELL_NOTIFY) {
+            std::printf("%lld\n", QDateTime::currentMSecsSinceEpoch());
+            std::fflush(stdout);
+        }
+        std::free(event);
+    }
+    return 0;
+}
+
+// A plain grey window at a place of the screen for a while; Xvfb has no window manager, so the
+// window goes where it is put.
+int cover(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    QRasterWindow window;
+    window.setFlags(Qt::Window | Qt::BypassWindowManagerHint);
+    window.setGeometry(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
+                       std::atoi(argv[5]));
+    window.show();
+    QTimer::singleShot(std::atoi(argv[6]), &app, &QCoreApplication::quit);
+    return app.exec();
 }
 
 QImage scene(int width, int height, quint32 variant) {
@@ -177,9 +226,11 @@ int main(int argc, char** argv) {
     }
     if (argc >= 3 && command == "close") return closeWindow(argv[2]);
     if (argc >= 3 && command == "watch") return watchTitles(argv[2]);
+    if (command == "bells") return watchBells();
+    if (argc >= 7 && command == "cover") return cover(argc, argv);
     std::fprintf(stderr,
                  "usage: x11-probe grab FILE | rect FILE R G B | make FILE W H R G B |\n"
                  "       crop IN OUT X Y W H | scene FILE W H VARIANT | close WINDOW |\n"
-                 "       watch PREFIX\n");
+                 "       watch PREFIX | bells | cover X Y W H MS\n");
     return 64;
 }
