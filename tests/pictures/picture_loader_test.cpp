@@ -129,6 +129,36 @@ TEST_F(PictureLoaderTest, RefusesWhatIsNotAPictureWith53Or481) {
     }
 }
 
+// 16384 x 16384 is the most pixels a header may claim, and 65535 the longest side; one row or
+// column more is refused. Only the header decides, so open() alone is tried: through a decoder of
+// our own (PNG) and through Qt's reader (a baseline JPEG, whose working memory does not grow
+// with its size).
+TEST_F(PictureLoaderTest, HeaderAtTheSizeLimitsOpensAndOneRowOrColumnMoreIs481) {
+    const QByteArray jpeg = fileBytes(path("small.jpg"));
+    const QByteArray png = fileBytes(path("small.png"));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QSize size;  // empty: refused with 481
+    } cases[] = {
+        {"limit.png", withPngSize(png, 16384, 16384), {16384, 16384}},
+        {"limit.jpg", withJpegSize(jpeg, 16384, 16384), {16384, 16384}},
+        {"wider.png", withPngSize(png, 16385, 16384), {}},
+        {"taller.jpg", withJpegSize(jpeg, 16384, 16385), {}},
+        // Within the pixels, but no side may be longer than 65535.
+        {"long.png", withPngSize(png, 65535, 4096), {65535, 4096}},
+        {"longer.png", withPngSize(png, 65536, 4096), {}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(writeBytes(path(c.name), c.bytes)) << c.name;
+        QSize opened;
+        const int error =
+            testing::errorOf([&] { opened = picture_loader::open(path(c.name)).size; });
+        EXPECT_EQ(error, c.size.isEmpty() ? err::kInvalidPicture : 0) << c.name;
+        EXPECT_EQ(opened, c.size.isEmpty() ? QSize() : c.size) << c.name;
+    }
+}
+
 TEST_F(PictureLoaderTest, BombsFailWithoutAMemorySpike) {
     const QByteArray jpeg = fileBytes(path("small.jpg"));
     const QByteArray progressive = fileBytes(path("small-progressive.jpg"));
