@@ -48,12 +48,13 @@ bool probeXDisplay() {
 
 }  // namespace
 
-// One open alias: its playbin and the first error its bus reported.
+// One open alias: its playbin, the first error its bus reported and whether it reached the end.
 struct GstMediaControl::Media {
     GstElement* pipeline = nullptr;
 
     mutable std::mutex mutex;
     bool failed = false;  // an error message came; guarded by mutex
+    bool ended = false;   // the end of stream came since the last play; guarded by mutex
 
     explicit Media(GstElement* playbin) : pipeline(playbin) {
         GstBus* bus = gst_element_get_bus(pipeline);
@@ -69,12 +70,16 @@ struct GstMediaControl::Media {
     }
 
     // Runs on streaming threads. Every message is dropped here, so none piles up on the bus;
-    // only the fact that an error came is kept.
+    // only the fact that an error or the end came is kept.
     static GstBusSyncReply onMessage(GstBus*, GstMessage* message, gpointer data) {
-        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+        const GstMessageType type = GST_MESSAGE_TYPE(message);
+        if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_EOS) {
             auto* media = static_cast<Media*>(data);
             std::lock_guard lock(media->mutex);
-            media->failed = true;
+            if (type == GST_MESSAGE_ERROR)
+                media->failed = true;
+            else
+                media->ended = true;
         }
         return GST_BUS_DROP;
     }
@@ -86,6 +91,14 @@ struct GstMediaControl::Media {
     void clearFailure() {
         std::lock_guard lock(mutex);
         failed = false;
+    }
+    bool hasEnded() const {
+        std::lock_guard lock(mutex);
+        return ended;
+    }
+    void clearEnd() {
+        std::lock_guard lock(mutex);
+        ended = false;
     }
 
     // Brings the pipeline to PAUSED and waits until the file is prerolled or has failed.
@@ -124,6 +137,7 @@ qint32 GstMediaControl::sendString(const QByteArray& command) {
                 media->clearFailure();
                 if (!media->preroll()) return mcierr::kInternal;
             }
+            media->clearEnd();
             if (c.fromMs &&
                 !gst_element_seek_simple(media->pipeline, GST_FORMAT_TIME,
                                          GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
@@ -196,6 +210,11 @@ bool GstMediaControl::isPlaying(const QByteArray& alias) const {
     GstState pending = GST_STATE_VOID_PENDING;
     gst_element_get_state(media->pipeline, &current, &pending, 0);
     return current == GST_STATE_PLAYING || pending == GST_STATE_PLAYING;
+}
+
+bool GstMediaControl::isAtEnd(const QByteArray& alias) const {
+    const Media* media = find(alias.toLower());
+    return media && media->hasEnded();
 }
 
 std::unique_ptr<MediaControl> makeGstMediaControl() { return std::make_unique<GstMediaControl>(); }

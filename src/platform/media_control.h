@@ -30,9 +30,11 @@ public:
     qint32 sendString(const QByteArray& command) override;
 
     // For tests and diagnostics: the playing position of an open alias, in milliseconds,
-    // and whether its pipeline is playing or on its way there.
+    // whether its pipeline is playing or on its way there, and whether it has played to the
+    // end of its media since it was last told to play.
     std::optional<qint64> positionMs(const QByteArray& alias) const;
     bool isPlaying(const QByteArray& alias) const;
+    bool isAtEnd(const QByteArray& alias) const;
 
 private:
     struct Media;

@@ -104,7 +104,13 @@ TEST(AreaScalerTest, HundredsOfBrightPixelsInAnOutputPixelDoNotOverflow) {
     }
 }
 
-TEST(AreaScalerTest, AverageAHairBelowAHalfOverManyPixelsRoundsDown) {
+TEST(AreaScalerTest, AnExactHalfRoundsUpAndAHairBelowOverManyPixelsRoundsDown) {
+    // Two pixels of 200 and 201 make 200.5 in every channel.
+    QImage pair(2, 1, QImage::Format_ARGB32_Premultiplied);
+    pair.setPixel(0, 0, qRgba(200, 200, 200, 200));
+    pair.setPixel(1, 0, qRgba(201, 201, 201, 201));
+    EXPECT_EQ(scaled(pair, {1, 1}).pixel(0, 0), qRgba(201, 201, 201, 201));
+
     // 196611 pixels, 98305 of them 201 and the rest 200: the mean is 200.4999975, within
     // 2.6e-6 of where rounding turns; the division must still see it below.
     const int count = 196611;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QColorSpace>
 #include <QTemporaryDir>
 
 #include "pictures/picture_loader.h"
@@ -82,13 +83,25 @@ TEST(EmbeddedProfile, CmykJpegAtReducedScaleIsTheOriginalScaled) {
     EXPECT_LE(meanDifference(shown, expected), 3.0);
 }
 
-TEST(EmbeddedProfile, GreyJpegWithLinearProfileComesOutAsTheSrgbOriginal) {
+// Qt converts a grey profile of curves itself; one of a CLUT it cannot read goes through lcms2.
+TEST(EmbeddedProfile, GreyJpegWithLinearProfileOfCurvesOrTableComesOutAsTheSrgbOriginal) {
     QTemporaryDir dir;
     const QImage grey = original().convertToFormat(QImage::Format_Grayscale8);
     const QImage stored = greyConvertedFromSrgb(grey, linearGreyProfile());
     ASSERT_GT(rmsColourDifference(stored, grey), kVisiblyDifferent);
-    const QImage shown = loaded(dir, "grey.jpg", jpegWithProfile(stored, linearGreyProfile()));
-    EXPECT_LE(rmsColourDifference(shown, grey), kWithinTwoLevels);
+    const struct {
+        const char* name;
+        QByteArray profile;
+        bool qtReadsIt;
+    } cases[] = {
+        {"curves", linearGreyProfile(), true},
+        {"table", linearGreyLutProfile(), false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(QColorSpace::fromIccProfile(c.profile).isValid(), c.qtReadsIt) << c.name;
+        const QImage shown = loaded(dir, "grey.jpg", jpegWithProfile(stored, c.profile));
+        EXPECT_LE(rmsColourDifference(shown, grey), kWithinTwoLevels) << c.name;
+    }
 }
 
 // What is not a usable profile: the pixels are shown as stored, exactly as without one.

@@ -5,14 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
+#include "pictures/head_cache.h"
 #include "pictures/probe_runner.h"
 #include "platform/errors.h"
 #include "support/test_pictures.h"
@@ -129,6 +134,36 @@ TEST_F(PictureLoaderTest, RefusesWhatIsNotAPictureWith53Or481) {
     }
 }
 
+// 16384 x 16384 is the most pixels a header may claim, and 65535 the longest side; one row or
+// column more is refused. Only the header decides, so open() alone is tried: through a decoder of
+// our own (PNG) and through Qt's reader (a baseline JPEG, whose working memory does not grow
+// with its size).
+TEST_F(PictureLoaderTest, HeaderAtTheSizeLimitsOpensAndOneRowOrColumnMoreIs481) {
+    const QByteArray jpeg = fileBytes(path("small.jpg"));
+    const QByteArray png = fileBytes(path("small.png"));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QSize size;  // empty: refused with 481
+    } cases[] = {
+        {"limit.png", withPngSize(png, 16384, 16384), {16384, 16384}},
+        {"limit.jpg", withJpegSize(jpeg, 16384, 16384), {16384, 16384}},
+        {"wider.png", withPngSize(png, 16385, 16384), {}},
+        {"taller.jpg", withJpegSize(jpeg, 16384, 16385), {}},
+        // Within the pixels, but no side may be longer than 65535.
+        {"long.png", withPngSize(png, 65535, 4096), {65535, 4096}},
+        {"longer.png", withPngSize(png, 65536, 4096), {}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(writeBytes(path(c.name), c.bytes)) << c.name;
+        QSize opened;
+        const int error =
+            testing::errorOf([&] { opened = picture_loader::open(path(c.name)).size; });
+        EXPECT_EQ(error, c.size.isEmpty() ? err::kInvalidPicture : 0) << c.name;
+        EXPECT_EQ(opened, c.size.isEmpty() ? QSize() : c.size) << c.name;
+    }
+}
+
 TEST_F(PictureLoaderTest, BombsFailWithoutAMemorySpike) {
     const QByteArray jpeg = fileBytes(path("small.jpg"));
     const QByteArray progressive = fileBytes(path("small-progressive.jpg"));
@@ -205,26 +240,94 @@ TEST_F(PictureLoaderTest, ReadsFormatsBeyondJpegBmpAndGifByContent) {
     EXPECT_EQ(gif.pixels.pixelColor(50, 50), QColor(Qt::red));
 }
 
+// A file in memory whose reads past its first `gateAt` bytes stop at a gate until the test lets
+// them on. The loader keeps a file's head in memory, so a decode reaches the gate only while it
+// reads the pixels, inside its read.
+class GatedFile : public QBuffer {
+public:
+    GatedFile(const QByteArray& bytes, qint64 gateAt) : gateAt_(gateAt) {
+        setData(bytes);
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    // Whether a read reached the gate within the time.
+    bool reachedWithin(std::chrono::milliseconds time) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, time, [this] { return reached_; });
+    }
+    void letOn() {
+        const std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        if (pos() + maxSize > gateAt_) {
+            std::unique_lock lock(mutex_);
+            reached_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return open_; });
+        }
+        return QBuffer::readData(data, maxSize);
+    }
+
+private:
+    const qint64 gateAt_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool reached_ = false;
+    bool open_ = false;
+};
+
+// Random pixels: a JPEG of them is far larger than the loader's cached head.
+QImage noise(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    QRandomGenerator random(size.width());
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, random.generate() | 0xff000000U);
+    return image;
+}
+
 // The slideshow decodes the next picture on a worker while the windows decode on the main
 // thread. Each decode sets Qt's process-wide allocation limit for its own read and puts it back
-// afterwards: two decodes at once must neither read under the other's limit nor leave it set.
-TEST_F(PictureLoaderTest, DecodesOnTwoThreadsAtOnceKeepTheirOwnAllocationLimits) {
-    ASSERT_TRUE(writePicture(path("big.png"), makeTestImage({2000, 1000}), "png"));
-    ASSERT_TRUE(writePicture(path("medium.png"), makeTestImage({700, 500}), "png"));
+// afterwards, so the reads take turns: a second one starting while the first is in the middle
+// of its pixels waits for it, and the limit is what it was once both are done.
+TEST_F(PictureLoaderTest, DecodesOnTwoThreadsAtOnceTakeTurnsAndLeaveTheAllocationLimit) {
     const int before = QImageReader::allocationLimit();
-    std::atomic<bool> done = false;
-    std::atomic<int> mediumFailures = 0;
-    std::thread worker([&] {
-        while (!done)
-            if (loadError(path("medium.png")) != 0) ++mediumFailures;
-    });
-    int bigFailures = 0;
-    for (int i = 0; i < 40; ++i)
-        if (loadError(path("big.png")) != 0) ++bigFailures;
-    done = true;
-    worker.join();
-    EXPECT_EQ(bigFailures, 0);
-    EXPECT_EQ(mediumFailures, 0);
+    const QString bigFile = path("noise-big.jpg"), mediumFile = path("noise-medium.jpg");
+    ASSERT_TRUE(writePicture(bigFile, noise({2000, 1000}), "jpg"));
+    ASSERT_TRUE(writePicture(mediumFile, noise({700, 500}), "jpg"));
+    const qint64 head = pictures::HeadCache::kHeadBytes;
+    GatedFile big(fileBytes(bigFile), head), medium(fileBytes(mediumFile), head);
+    ASSERT_GT(big.size(), 2 * head);
+    ASSERT_GT(medium.size(), 2 * head);
+
+    auto decodeOn = [](const QString& file, GatedFile& device, QImage& pixels) {
+        return std::thread([&file, &device, &pixels] {
+            Picture picture = picture_loader::open(file);
+            if (testing::errorOf([&] { picture_loader::decode(picture, device, {}); }) == 0)
+                pixels = picture.pixels;
+        });
+    };
+    QImage bigPixels, mediumPixels;
+    std::thread first = decodeOn(bigFile, big, bigPixels);
+    const bool firstAtGate = big.reachedWithin(std::chrono::seconds(10));
+    std::thread second = decodeOn(mediumFile, medium, mediumPixels);
+    // Half a second is ages for the few kilobytes before the gate.
+    const bool secondOvertook = medium.reachedWithin(std::chrono::milliseconds(500));
+    // The first read ends first, so that its limit would be put back under the second one's.
+    big.letOn();
+    first.join();
+    const bool secondAtGate = medium.reachedWithin(std::chrono::seconds(10));
+    medium.letOn();
+    second.join();
+
+    ASSERT_TRUE(firstAtGate);
+    EXPECT_FALSE(secondOvertook) << "the second read ran inside the first one's";
+    EXPECT_TRUE(secondAtGate);
+    EXPECT_EQ(bigPixels.size(), QSize(2000, 1000));
+    EXPECT_EQ(mediumPixels.size(), QSize(700, 500));
     EXPECT_EQ(QImageReader::allocationLimit(), before);
 }
 

@@ -123,8 +123,8 @@ TEST_F(MediaControlTest, FileNamedWithKeywordsOpensAsThatFile) {
 TEST_F(MediaControlTest, AliasStaysOpenAtTheEndAndPlayFromZeroStartsOver) {
     ASSERT_EQ(media_.sendString(openCommand("short.wav")), 0);
     ASSERT_EQ(media_.sendString("play MyAlias from 0"), 0);
-    ASSERT_TRUE(eventually([&] { return media_.positionMs("MyAlias").value_or(0) >= 990; }));
-    QThread::msleep(300);  // past the end of the media
+    ASSERT_TRUE(eventually([&] { return media_.isAtEnd("MyAlias"); }));
+    EXPECT_GE(media_.positionMs("MyAlias").value_or(0), 990);
 
     EXPECT_EQ(media_.sendString("play MyAlias from 0"), 0);
     EXPECT_TRUE(eventually([&] { return media_.positionMs("MyAlias").value_or(1000) < 800; }));

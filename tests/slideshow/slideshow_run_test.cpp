@@ -183,9 +183,15 @@ TEST_F(RunningSlideshow, ASliderClickBeforeAnyStartStartsTheStepsAtSlideIndex) {
     EXPECT_TRUE(form4().Timer1->Enabled());
     EXPECT_EQ(form4().ProgressBar1->Max(), 100);
 
-    // The real timer makes the step.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form3() != nullptr; }, 10000));
-    form4().Command3_Click();
+    // The real timer makes the step; Stop is clicked as soon as it is done, before another
+    // can come however long the step took.
+    int steps = 0;
+    QObject::connect(form4().Timer1, &TimerControl::Timer, &form4(), [&] {
+        if (++steps == 1) form4().Command3_Click();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return steps > 0; }, 10000));
+    EXPECT_FALSE(form4().Timer1->Enabled());
+    ASSERT_NE(form3(), nullptr);
     EXPECT_EQ(form3()->Caption(), b);
     EXPECT_EQ(form4().ProgressBar1->Value(), 1);
     EXPECT_EQ(app.ctx->SlideIndex, 2);
@@ -204,9 +210,14 @@ TEST_F(RunningSlideshow, ASliderClickAfterStopOnlySetsTheInterval) {
 TEST_F(RunningSlideshow, ClosingTheSlideshowWindowStopsTheStepsAndLeavesTheViewOpen) {
     setEntries({a, b, c});
     form4().Slider1->setValue(1000);
+    // Closed as soon as the first step is done, before another can come.
+    bool stepped = false;
+    QObject::connect(form4().Timer1, &TimerControl::Timer, &form4(), [&] {
+        if (!stepped) form4().close();
+        stepped = true;
+    });
     form4().Command2_Click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form3() != nullptr; }, 10000));
-    form4().close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stepped; }, 10000));
     EXPECT_FALSE(windows().isLoaded(Form4::kName));
 
     QTest::qWait(2500);  // two more intervals would have made two more steps

@@ -120,6 +120,24 @@ QByteArray linearGreyProfile() {
     return saved(profile);
 }
 
+QByteArray linearGreyLutProfile() {
+    cmsHPROFILE grey = opened(linearGreyProfile());
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM toLab = cmsCreateTransform(grey, TYPE_GRAY_16, lab, TYPE_Lab_DBL,
+                                             INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
+    auto sample = [toLab](const cmsUInt16Number in[]) {
+        cmsCIELab result;
+        cmsDoTransform(toLab, in, &result, 1);
+        return result;
+    };
+    // As many points as the tag holds (255): lightness rises steeply from black in linear light.
+    QByteArray bytes = lutProfile(cmsSigDisplayClass, cmsSigGrayData, 1, 255, sample);
+    cmsDeleteTransform(toLab);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(grey);
+    return bytes;
+}
+
 QByteArray cmykProfile() {
     const QByteArray adobe = adobeRgbProfile();
     cmsHPROFILE rgb = opened(adobe);

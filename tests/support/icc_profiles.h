@@ -15,6 +15,8 @@ QByteArray displayP3LutProfile();
 QByteArray adobeRgbLutProfile();
 // A grey profile whose levels are linear light.
 QByteArray linearGreyProfile();
+// The same grey as a CLUT (A2B0 of 255 points into Lab), which Qt cannot read.
+QByteArray linearGreyLutProfile();
 // CMYK with a CLUT (A2B0) whose inks multiply out in Adobe RGB, so its colours are far from the
 // plain (1 - C)(1 - K) formula read as sRGB.
 QByteArray cmykProfile();
