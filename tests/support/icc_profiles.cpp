@@ -90,28 +90,34 @@ QByteArray srgbProfile() { return saved(cmsCreate_sRGBProfile()); }
 
 namespace {
 
-// The RGB profile `rgb` resampled as a CLUT profile of 33 points a side; `rgb` is closed.
-QByteArray asLutProfile(cmsHPROFILE rgb) {
+// The profile `source` (RGB or grey, read through `format`) resampled as a CLUT profile of
+// `points` a side; `source` is closed.
+QByteArray asLutProfile(cmsHPROFILE source, cmsUInt32Number format, cmsColorSpaceSignature space,
+                        int channels, int points) {
     cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-    cmsHTRANSFORM toLab = cmsCreateTransform(rgb, TYPE_RGB_16, lab, TYPE_Lab_DBL,
+    cmsHTRANSFORM toLab = cmsCreateTransform(source, format, lab, TYPE_Lab_DBL,
                                              INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
     auto sample = [toLab](const cmsUInt16Number in[]) {
         cmsCIELab result;
         cmsDoTransform(toLab, in, &result, 1);
         return result;
     };
-    QByteArray bytes = lutProfile(cmsSigDisplayClass, cmsSigRgbData, 3, 33, sample);
+    QByteArray bytes = lutProfile(cmsSigDisplayClass, space, channels, points, sample);
     cmsDeleteTransform(toLab);
     cmsCloseProfile(lab);
-    cmsCloseProfile(rgb);
+    cmsCloseProfile(source);
     return bytes;
+}
+
+QByteArray asRgbLutProfile(cmsHPROFILE rgb) {
+    return asLutProfile(rgb, TYPE_RGB_16, cmsSigRgbData, 3, 33);
 }
 
 }  // namespace
 
-QByteArray displayP3LutProfile() { return asLutProfile(displayP3()); }
+QByteArray displayP3LutProfile() { return asRgbLutProfile(displayP3()); }
 
-QByteArray adobeRgbLutProfile() { return asLutProfile(opened(adobeRgbProfile())); }
+QByteArray adobeRgbLutProfile() { return asRgbLutProfile(opened(adobeRgbProfile())); }
 
 QByteArray linearGreyProfile() {
     cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.0);
@@ -121,21 +127,8 @@ QByteArray linearGreyProfile() {
 }
 
 QByteArray linearGreyLutProfile() {
-    cmsHPROFILE grey = opened(linearGreyProfile());
-    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-    cmsHTRANSFORM toLab = cmsCreateTransform(grey, TYPE_GRAY_16, lab, TYPE_Lab_DBL,
-                                             INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
-    auto sample = [toLab](const cmsUInt16Number in[]) {
-        cmsCIELab result;
-        cmsDoTransform(toLab, in, &result, 1);
-        return result;
-    };
     // As many points as the tag holds (255): lightness rises steeply from black in linear light.
-    QByteArray bytes = lutProfile(cmsSigDisplayClass, cmsSigGrayData, 1, 255, sample);
-    cmsDeleteTransform(toLab);
-    cmsCloseProfile(lab);
-    cmsCloseProfile(grey);
-    return bytes;
+    return asLutProfile(opened(linearGreyProfile()), TYPE_GRAY_16, cmsSigGrayData, 1, 255);
 }
 
 QByteArray cmykProfile() {
