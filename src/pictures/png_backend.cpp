@@ -1,9 +1,11 @@
 // PNG through libspng, row by row into the downscaler. An interlaced PNG delivers its rows in
-// seven passes, so the rows of the clip are kept whole until the last pass.
+// seven passes, each with some pixels of rows all over the picture; they go to the downscaler as
+// parts of those rows.
 
 #include <spng.h>
 
 #include <QRect>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -140,28 +142,37 @@ public:
             return scaler.take();
         }
 
-        // Interlaced: every pass adds pixels to rows all over the picture.
-        if (qint64(rowBytes) * clip.height() > picture_loader::kMaxDecodedBytes) notAPng();
-        std::vector<uchar> rows(rowBytes * clip.height()), elsewhere(rowBytes);
+        // Interlaced: a pass brings the pixels of every kColumnStep-th column from
+        // kFirstColumn on; the others are zero in the part handed on.
+        constexpr int kFirstColumn[] = {0, 4, 0, 2, 0, 1, 0}, kColumnStep[] = {8, 8, 4, 4, 2, 2, 1};
+        std::vector<uchar> row(rowBytes);
+        const int bytesPerPixel = alpha ? 4 : 3;
         bool any = false;
         for (;;) {
             spng_row_info info;
             if (spng_get_row_info(ctx.get(), &info) != 0) break;
-            const int y = int(info.row_num);
-            uchar* target = clip.contains(clip.x(), y)
-                                ? rows.data() + size_t(y - clip.y()) * rowBytes
-                                : elsewhere.data();
-            const int status = spng_decode_row(ctx.get(), target, rowBytes);
+            const int status = spng_decode_row(ctx.get(), row.data(), rowBytes);
             if (truncated(status)) break;
             if (status != 0 && status != SPNG_EOI) notAPng();
             any = true;
+            const int y = int(info.row_num), pass = std::clamp(int(info.pass), 0, 6);
+            if (y >= clip.y() && y <= clip.bottom()) {
+                std::fill(argb.begin(), argb.end(), 0u);
+                const int step = kColumnStep[pass];
+                const int from =
+                    kFirstColumn[pass] +
+                    std::max(0, clip.x() - kFirstColumn[pass] + step - 1) / step * step;
+                for (int x = from; x <= clip.right(); x += step)
+                    toArgb(row.data() + size_t(x) * bytesPerPixel, &argb[size_t(x - clip.x())], 1,
+                           alpha);
+                scaler.addRowPart(y - clip.y(), argb.data());
+            }
             if (status == SPNG_EOI) {
                 finish(ctx.get());
                 break;
             }
         }
         if (!any) notAPng();
-        for (int y = 0; y < clip.height(); ++y) add(rows.data() + size_t(y) * rowBytes);
         return scaler.take();
     }
 };
