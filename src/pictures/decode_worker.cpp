@@ -28,9 +28,23 @@ namespace {
 
 using namespace worker_protocol;
 
+QtMessageHandler handlerBeforePreload = nullptr;
+
+// Plugins warn about the bytes preload() feeds them ("QTgaHandler::canRead(): Image type not
+// supported"): those say nothing about any picture, so they are dropped. Critical and fatal
+// messages still reach stderr.
+void dropWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtCriticalMsg && type != QtFatalMsg) return;
+    if (handlerBeforePreload)
+        handlerBeforePreload(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 // Loads every image plugin with the libraries behind it, and runs each decoder once on a tiny
 // picture of its format (or on bytes that are none), so that nothing is loaded after lock-down.
 void preload() {
+    handlerBeforePreload = qInstallMessageHandler(dropWarnings);
     QImage tiny(2, 2, QImage::Format_ARGB32);
     tiny.fill(Qt::red);
     const QByteArray noPicture(64, 'x');
@@ -46,6 +60,7 @@ void preload() {
         QImageReader reader(&in, format);
         if (reader.canRead()) reader.read();
     }
+    qInstallMessageHandler(handlerBeforePreload);
 }
 
 // The decoded pixels in a sealed memfd: the receiver can rely on its size staying.
