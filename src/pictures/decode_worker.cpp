@@ -89,19 +89,8 @@ int pixelsToMemfd(const QImage& image) {
 // Receives one request and the descriptor sent with it (-1 if none). False when the channel
 // closed.
 bool receive(Request& request, int& fd) {
-    fd = -1;
-    iovec io{&request, sizeof request};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-    msghdr message{};
-    message.msg_iov = &io;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    const ssize_t got = recvmsg(kChannelFd, &message, MSG_CMSG_CLOEXEC);
+    const ssize_t got = receiveWithDescriptor(kChannelFd, &request, sizeof request, fd);
     if (got <= 0) return false;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c))
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS)
-            std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
     if (got != ssize_t(sizeof request)) request.op = Op(0);
     return true;
 }

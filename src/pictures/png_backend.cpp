@@ -59,6 +59,21 @@ void finish(spng_ctx* ctx) {
     if (status != 0 && !truncated(status)) notAPng();
 }
 
+// Where the next row left the decoder: more rows follow, it was the last (the data's checksum
+// checked), or the file ended before it.
+enum class RowRead { More, Last, Ended };
+
+// Decodes the next row into `row`, its place into info. Refuses damaged data.
+RowRead readRow(spng_ctx* ctx, std::vector<uchar>& row, spng_row_info& info) {
+    if (spng_get_row_info(ctx, &info) != 0) return RowRead::Ended;
+    const int status = spng_decode_row(ctx, row.data(), row.size());
+    if (truncated(status)) return RowRead::Ended;
+    if (status != 0 && status != SPNG_EOI) notAPng();
+    if (status != SPNG_EOI) return RowRead::More;
+    finish(ctx);
+    return RowRead::Last;
+}
+
 bool hasAlpha(spng_ctx* ctx, const spng_ihdr& ihdr) {
     if (ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
         ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA)
@@ -122,21 +137,15 @@ public:
             scaler.addRow(argb.data());
         };
 
+        std::vector<uchar> row(rowBytes);
         if (ihdr.interlace_method == SPNG_INTERLACE_NONE) {
-            std::vector<uchar> row(rowBytes);
             for (;;) {
                 spng_row_info info;
-                if (spng_get_row_info(ctx.get(), &info) != 0) break;
-                const int status = spng_decode_row(ctx.get(), row.data(), rowBytes);
-                if (truncated(status)) break;
-                if (status != 0 && status != SPNG_EOI) notAPng();
+                const RowRead read = readRow(ctx.get(), row, info);
+                if (read == RowRead::Ended) break;
                 const int y = int(info.row_num);
                 if (y >= clip.y()) add(row.data());
-                if (status == SPNG_EOI) {
-                    finish(ctx.get());
-                    break;
-                }
-                if (y >= clip.bottom()) break;
+                if (read == RowRead::Last || y >= clip.bottom()) break;
             }
             if (scaler.rowsAdded() == 0) notAPng();
             return scaler.take();
@@ -145,15 +154,12 @@ public:
         // Interlaced: a pass brings the pixels of every kColumnStep-th column from
         // kFirstColumn on; the others are zero in the part handed on.
         constexpr int kFirstColumn[] = {0, 4, 0, 2, 0, 1, 0}, kColumnStep[] = {8, 8, 4, 4, 2, 2, 1};
-        std::vector<uchar> row(rowBytes);
         const int bytesPerPixel = alpha ? 4 : 3;
         bool any = false;
         for (;;) {
             spng_row_info info;
-            if (spng_get_row_info(ctx.get(), &info) != 0) break;
-            const int status = spng_decode_row(ctx.get(), row.data(), rowBytes);
-            if (truncated(status)) break;
-            if (status != 0 && status != SPNG_EOI) notAPng();
+            const RowRead read = readRow(ctx.get(), row, info);
+            if (read == RowRead::Ended) break;
             any = true;
             const int y = int(info.row_num), pass = std::clamp(int(info.pass), 0, 6);
             if (y >= clip.y() && y <= clip.bottom()) {
@@ -167,10 +173,7 @@ public:
                            alpha);
                 scaler.addRowPart(y - clip.y(), argb.data());
             }
-            if (status == SPNG_EOI) {
-                finish(ctx.get());
-                break;
-            }
+            if (read == RowRead::Last) break;
         }
         if (!any) notAPng();
         return scaler.take();

@@ -222,20 +222,8 @@ WorkerClient::Outcome WorkerClient::askOnce(const Request& request, int fd, Repl
         if (ready < 0 && errno != EINTR) replaceAndFail();
     }
 
-    iovec io{&reply, sizeof reply};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-    msghdr message{};
-    message.msg_iov = &io;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    ssize_t got;
-    do {
-        got = recvmsg(channel_, &message, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
-    } while (got < 0 && errno == EINTR);
-    for (cmsghdr* c = got > 0 ? CMSG_FIRSTHDR(&message) : nullptr; c; c = CMSG_NXTHDR(&message, c))
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS)
-            std::memcpy(&pixels, CMSG_DATA(c), sizeof pixels);
+    const ssize_t got = worker_protocol::receiveWithDescriptor(channel_, &reply, sizeof reply,
+                                                               pixels, MSG_DONTWAIT);
     if (got != ssize_t(sizeof reply)) {  // died: crashed, killed by its filter or its limits
         if (pixels >= 0) close(pixels);
         pixels = -1;
