@@ -111,8 +111,7 @@ public:
     Composer(const Frame& frame, QRect clip, QSize out, bool opaque)
         : frame_(frame),
           clip_(clip),
-          scaler_(clip.size(), out,
-                  opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied),
+          scaler_(clip.size(), out, decodedFormat(!opaque)),
           row_(size_t(clip.width())) {
         const QRect columns = QRect(frame.rect.x(), clip.y(), frame.rect.width(), 1) & clip;
         firstColumn_ = columns.left();

@@ -9,6 +9,7 @@
 
 #include "pictures/area_scaler.h"
 #include "pictures/nclx_colour.h"
+#include "pictures/picture_loader.h"
 #include "platform/errors.h"
 
 namespace quorvane::pictures {
@@ -16,6 +17,16 @@ namespace quorvane::pictures {
 namespace {
 
 [[noreturn]] void notReadable() { raise(err::kInvalidPicture, "Invalid HEIF picture"); }
+
+// libheif bounds both sides by one number: the side of a square of the loader's kMaxPixels
+// (16384), so that what it lets through stays within the loader's limits.
+constexpr int squareSide(qint64 pixels) {
+    int side = 0;
+    while (qint64(side + 1) * (side + 1) <= pixels) ++side;
+    return side;
+}
+constexpr int kMaxHeifSide = squareSide(picture_loader::kMaxPixels);
+static_assert(kMaxHeifSide <= picture_loader::kMaxSide);
 
 void check(const heif_error& error) {
     if (error.code != heif_error_Ok) notReadable();
@@ -60,7 +71,7 @@ struct Primary {
 Primary primary(QIODevice& device) {
     Primary file{std::unique_ptr<heif_context, ContextDeleter>(heif_context_alloc()), nullptr};
     if (!file.context) notReadable();
-    heif_context_set_maximum_image_size_limit(file.context.get(), 16384);
+    heif_context_set_maximum_image_size_limit(file.context.get(), kMaxHeifSide);
     check(heif_context_read_from_reader(file.context.get(), &kReader, &device, nullptr));
     heif_image_handle* handle = nullptr;
     check(heif_context_get_primary_image_handle(file.context.get(), &handle));
@@ -200,8 +211,7 @@ public:
         if (alpha) opacity.emplace(image.get(), heif_channel_Alpha, clip);
         const bool premultiplied = heif_image_is_premultiplied_alpha(image.get());
 
-        AreaScaler scaler(clip.size(), out,
-                          alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        AreaScaler scaler(clip.size(), out, decodedFormat(alpha));
         std::vector<QRgb> row(static_cast<size_t>(width));
         for (int y = clip.y(); y < clip.y() + clip.height(); ++y) {
             const uint8_t* r = red.row(y);
@@ -212,11 +222,7 @@ public:
             } else {
                 const uint8_t* a = opacity->row(y);
                 for (int x = 0; x < width; ++x) {
-                    // A lossy premultiplied picture may store a colour above its alpha.
-                    row[size_t(x)] = premultiplied
-                                         ? qRgba(std::min(r[x], a[x]), std::min(g[x], a[x]),
-                                                 std::min(b[x], a[x]), a[x])
-                                         : qPremultiply(qRgba(r[x], g[x], b[x], a[x]));
+                    row[size_t(x)] = premultipliedPixel(r[x], g[x], b[x], a[x], premultiplied);
                 }
             }
             scaler.addRow(row.data());

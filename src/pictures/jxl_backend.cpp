@@ -144,8 +144,7 @@ public:
         : clip_(clip),
           alpha_(alpha),
           premultiplied_(premultiplied),
-          scaler_(clip.size(), out,
-                  alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32),
+          scaler_(clip.size(), out, decodedFormat(alpha)),
           next_(clip.y()) {}
 
     static void take(void* self, size_t x, size_t y, size_t count, const void* pixels) {

@@ -127,8 +127,7 @@ public:
             notAPng();
 
         const size_t rowBytes = size_t(ihdr.width) * (alpha ? 4 : 3);
-        const QImage::Format outFormat =
-            alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+        const QImage::Format outFormat = decodedFormat(alpha);
         AreaScaler scaler(clip.size(), out, outFormat);
         std::vector<QRgb> argb(clip.width());
         const size_t skip = size_t(clip.x()) * (alpha ? 4 : 3);

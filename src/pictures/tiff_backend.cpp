@@ -167,9 +167,7 @@ public:
         if (bandBytes + libtiffBytes > picture_loader::kMaxDecodedBytes) notATiff();
         std::vector<uint32_t> raster(size_t(width) * size_t(band));
 
-        AreaScaler scaler(
-            clip.size(), out,
-            reader.hasAlpha() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        AreaScaler scaler(clip.size(), out, decodedFormat(reader.hasAlpha()));
         // Bands start at a strip or a tile row, so that libtiff decodes each of them once.
         for (int top = clip.top() / band * band; top <= clip.bottom(); top += band) {
             const int rows = std::min(band, header.stored.height() - top);

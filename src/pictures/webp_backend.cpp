@@ -70,7 +70,7 @@ QImage decodeStill(const uint8_t* bytes, size_t size, QSize stored, QRect clip, 
     const QSize decoded = scaled ? out : crop.size();
     if (qint64(decoded.width()) * decoded.height() * 4 > picture_loader::kMaxDecodedBytes)
         notAWebp();
-    QImage image(decoded, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    QImage image(decoded, decodedFormat(alpha));
     if (image.isNull()) notAWebp();
     image.fill(alpha ? 0u : 0xFF000000u);  // rows a truncated file does not reach
 

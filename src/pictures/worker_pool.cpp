@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "pictures/picture_file.h"
 #include "pictures/picture_loader.h"
 #include "pictures/worker_client.h"
 #include "platform/errors.h"
@@ -42,19 +43,6 @@ auto withWorker(Job job) {
     return job(first.client);
 }
 
-// Opens the picture file as the loader does: 53 when it does not exist, 481 when it is not a
-// regular file or cannot be read.
-void openFile(QFile& file, const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists()) raise(err::kFileNotFound, "File not found: " + path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
-        raise(err::kInvalidPicture, "Invalid picture: " + path);
-}
-
-[[noreturn]] void notAPicture(const QString& path) {
-    raise(err::kInvalidPicture, "Invalid picture: " + path);
-}
-
 }  // namespace
 
 std::atomic<bool>& local() {
@@ -81,7 +69,7 @@ void start() {
 Picture open(const QString& path) {
     if (path.isEmpty() || inProcess()) return picture_loader::open(path);
     QFile file(path);
-    openFile(file, path);
+    picture_file::open(file, path);
     // The program's own resources have no descriptor and are no outside input.
     if (file.handle() < 0) return picture_loader::open(file, path);
     Picture picture;
@@ -89,7 +77,7 @@ Picture open(const QString& path) {
     try {
         picture.size = withWorker([&](WorkerClient& worker) { return worker.open(file.handle()); });
     } catch (const VbError&) {
-        notAPicture(path);
+        picture_file::refuse(path);
     }
     return picture;
 }
@@ -97,13 +85,13 @@ Picture open(const QString& path) {
 void decode(Picture& picture, QSize shown, QSize visible) {
     if (picture.isEmpty() || inProcess()) return picture_loader::decode(picture, shown, visible);
     QFile file(picture.path);
-    openFile(file, picture.path);
+    picture_file::open(file, picture.path);
     if (file.handle() < 0) return picture_loader::decode(picture, file, shown, visible);
     try {
         withWorker(
             [&](WorkerClient& worker) { worker.decode(picture, file.handle(), shown, visible); });
     } catch (const VbError&) {
-        notAPicture(picture.path);
+        picture_file::refuse(picture.path);
     }
 }
 
