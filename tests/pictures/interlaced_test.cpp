@@ -19,11 +19,6 @@ using quorvane::testing::rowsOf;
 using quorvane::testing::writeGreyGif;
 using quorvane::testing::writePng;
 
-QByteArray bytesOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 TEST(InterlacedTest, InterlacedAndPlainFilesOfEachFormatGiveTheSamePixels) {
     // A photo's grain with alpha rising across: every row and column differs.
     QImage picture = photoLike({203, 141}).convertToFormat(QImage::Format_ARGB32);
@@ -77,8 +72,8 @@ TEST(InterlacedTest, InterlacedAndPlainFilesOfEachFormatGiveTheSamePixels) {
         SCOPED_TRACE(format.name);
         ASSERT_TRUE(format.write(dir.filePath("plain"), false));
         ASSERT_TRUE(format.write(dir.filePath("interlaced"), true));
-        const QByteArray plain = bytesOf(dir.filePath("plain"));
-        const QByteArray interlaced = bytesOf(dir.filePath("interlaced"));
+        const QByteArray plain = quorvane::testing::fileBytes(dir.filePath("plain"));
+        const QByteArray interlaced = quorvane::testing::fileBytes(dir.filePath("interlaced"));
         ASSERT_NE(plain, interlaced);
         EXPECT_LE(maxDifference(decodeBytes(format.backend, interlaced), format.whole), 1);
         for (const auto& view : views) {
