@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/errors.h"
 #include "pictures/jpeg_frame.h"
 #include "pictures/picture_loader.h"
+#include "platform/errors.h"
 #include "viewer/fit_picture.h"
 
 using namespace quorvane;

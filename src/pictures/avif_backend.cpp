@@ -1,4 +1,4 @@
-#include "pictures/avif_backend.h"
+// AVIF pictures (AV1 in a HEIF container) through libavif.
 
 #include <avif/avif.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pictures/area_scaler.h"
+#include "pictures/backends.h"
 #include "pictures/nclx_colour.h"
 #include "pictures/picture_loader.h"
 #include "platform/errors.h"

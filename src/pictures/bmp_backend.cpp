@@ -131,7 +131,7 @@ void toArgb(const uchar* in, QRgb* out, int count, const Layout& layout) {
     }
 }
 
-class BmpBackend : public Backend {
+class BmpBackend final : public Backend {
 public:
     const char* name() const override { return "bmp"; }
 

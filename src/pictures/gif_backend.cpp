@@ -1,3 +1,5 @@
+// GIF through giflib: the first frame, line by line, on its logical screen.
+
 #include <gif_lib.h>
 
 #include <QImageReader>
@@ -168,7 +170,7 @@ QImage decodeWithQt(QIODevice& device, QSize screen, QRect clip, QSize out) {
     return scaler.take();
 }
 
-class GifBackend : public Backend {
+class GifBackend final : public Backend {
 public:
     const char* name() const override { return "gif"; }
 

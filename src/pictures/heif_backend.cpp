@@ -1,4 +1,5 @@
-#include "pictures/heif_backend.h"
+// HEIF pictures (HEIC, whose images are HEVC) through libheif. AVIF files go to the AVIF
+// backend, which is asked first.
 
 #include <libheif/heif.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "pictures/area_scaler.h"
+#include "pictures/backends.h"
 #include "pictures/nclx_colour.h"
 #include "pictures/picture_loader.h"
 #include "platform/errors.h"

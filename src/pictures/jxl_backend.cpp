@@ -1,4 +1,4 @@
-#include "pictures/jxl_backend.h"
+// JPEG XL pictures through libjxl.
 
 #include <jxl/decode.h>
 #include <jxl/thread_parallel_runner.h>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pictures/area_scaler.h"
+#include "pictures/backends.h"
 #include "platform/errors.h"
 
 namespace quorvane::pictures {

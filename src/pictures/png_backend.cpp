@@ -94,7 +94,7 @@ void toArgb(const uchar* in, QRgb* out, int count, bool alpha) {
     }
 }
 
-class PngBackend : public Backend {
+class PngBackend final : public Backend {
 public:
     const char* name() const override { return "png"; }
 

@@ -1,3 +1,5 @@
+// TIFF through libtiff: the first page, by strips or by rows of tiles.
+
 #include <tiffio.h>
 
 #include <QRgb>
@@ -118,7 +120,7 @@ int bandHeight(TIFF* tiff, int height) {
     return int(std::clamp<uint32_t>(rows, 1, uint32_t(height)));
 }
 
-class TiffBackend : public Backend {
+class TiffBackend final : public Backend {
 public:
     const char* name() const override { return "tiff"; }
 

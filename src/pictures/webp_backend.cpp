@@ -1,3 +1,5 @@
+// WebP through libwebp, at the shown size through libwebp's scaler; an animation's first frame.
+
 #include <webp/decode.h>
 #include <webp/demux.h>
 
@@ -142,7 +144,7 @@ QImage decodeFirstFrame(const WebPData& data, QSize canvas, QRect clip, QSize ou
     return scaler.take();
 }
 
-class WebpBackend : public Backend {
+class WebpBackend final : public Backend {
 public:
     const char* name() const override { return "webp"; }
 
