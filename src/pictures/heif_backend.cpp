@@ -187,13 +187,10 @@ public:
         return header;
     }
 
-    // libheif 1.15 decodes whole images only, grids included, and turns every decoded image into
-    // planes of R, G and B (or grey) before it applies the transforms and adds the alpha plane.
-    // Those planes are read here as they are, row by row into the scaler: asking libheif for
-    // interleaved pixels would cost one more conversion and one more buffer of the whole picture.
-    // A grid's tiles are decoded on libheif's own threads and pasted straight into the planes;
-    // for a 48 MP grid of 512 x 512 tiles one thread saved at most 5 MB of its 146 MB and took
-    // half as long again, so libheif's default stays.
+    // libheif 1.15 decodes whole images only and gives planes of R, G and B (or grey); they are
+    // read as they are, row by row into the scaler, since interleaved pixels would cost another
+    // buffer of the whole picture. A grid's tiles keep libheif's own threads: one thread saves
+    // little memory and takes longer.
     QImage decode(QIODevice& device, const Header& header, QRect clip, QSize out) const override {
         const Primary file = primary(device);
         if (QSize(heif_image_handle_get_width(file.handle.get()),
