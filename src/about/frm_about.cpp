@@ -60,7 +60,7 @@ frmAbout::frmAbout(AppContext& ctx) : Window(ctx.windows, kName), ctx_(ctx) {
     Line1[1] = new LineControl(this, "Line1(1)", 120, 2520, 5684, 2520, QColor(128, 128, 128), 1);
     lblDescription = placeLabel(this, "lblDescription",
                                 QStringLiteral("Der kleinste Bildbetrachter"),     840, 2640, 3885, 450);
-    Label2 = placeLabel(this, "Label2", QStringLiteral("Fotos: Lena Hartwig"),     840, 3360, 3855, 255);
+    Label2 = placeLabel(this, "Label2", QStringLiteral("Fotos: Das Quorvane-Team"), 840, 3360, 3855, 255);
     Label3 = placeLabel(this, "Label3", QStringLiteral("„Klein, aber fein.“"),   1920, 3720, 2895, 255);
     cmdOK = makeButton(this, "cmdOK", QStringLiteral("&OK"));
     placeTwips(cmdOK,                                                             5280, 3240, 1260, 345);

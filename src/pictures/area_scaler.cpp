@@ -37,7 +37,61 @@ void moveWeighted(const std::uint8_t* __restrict bytes, std::uint32_t* __restric
     }
 }
 
+// Divides sums by one total, rounded, by multiplying with a whole-number reciprocal: far
+// quicker than dividing. A sum plus half the total is n < 256 * total <= 2^40 (total is at most
+// the source's pixel count, below 2^32). With 2^bits >= total, k = 40 + bits and
+// m = ceil(2^k / total), m * total = 2^k + e with e < total, so n * m / 2^k exceeds n / total by
+// n * e / (total * 2^k) < n / 2^k < 2^-bits <= 1 / total: too little to reach the next whole
+// number, so the product's whole part is exactly n / total rounded down.
+class Divider {
+    using Wide = unsigned __int128;
+
+public:
+    explicit Divider(std::uint64_t total)
+        : shift_(40 + std::bit_width(total - 1)),
+          reciprocal_(std::uint64_t(((Wide(1) << shift_) + total - 1) / total)),
+          half_(total / 2) {}
+
+    std::uint32_t operator()(std::uint64_t sum) const {
+        return std::uint32_t((Wide(sum + half_) * reciprocal_) >> shift_);
+    }
+
+private:
+    int shift_;
+    std::uint64_t reciprocal_;
+    std::uint64_t half_;
+};
+
 }  // namespace
+
+// Across one row: each output pixel gets the values of its source pixels (four channels each)
+// times their overlap. All but the last of the pixels that start in an output column lie wholly
+// inside it and count in full; the last may reach into the next column and share its weight
+// with it. put(j, sums) receives output pixel j's four weighted sums.
+template <typename Value, typename Put>
+void AreaScaler::sumAcross(const Value* values, Put&& put) const {
+    const std::uint64_t full = out_.width();
+    std::uint64_t carry[4] = {0, 0, 0, 0};
+    for (int j = 0; j < out_.width(); ++j) {
+        const int end = columnStart_[j + 1], last = end - 1;
+        const bool split = columnWeight_[last] < full;
+        const int inside = split ? last : end;
+        std::uint64_t sums[4] = {0, 0, 0, 0};
+        for (int x = columnStart_[j]; x < inside; ++x)
+            for (int c = 0; c < 4; ++c) sums[c] += values[x * 4 + c];
+        for (int c = 0; c < 4; ++c) sums[c] = sums[c] * full + carry[c];
+        if (split) {
+            const std::uint64_t a = columnWeight_[last], b = full - a;
+            for (int c = 0; c < 4; ++c) {
+                sums[c] += values[last * 4 + c] * a;
+                carry[c] = values[last * 4 + c] * b;
+            }
+        } else {
+            std::fill(carry, carry + 4, 0);
+        }
+        put(j, sums);
+    }
+}
 
 // In units where a source pixel is `out` long and an output pixel `source` long, source pixel i
 // spans [i*out, (i+1)*out) and output pixel j spans [j*source, (j+1)*source). Since out is
@@ -61,8 +115,38 @@ AreaScaler::AreaScaler(QSize source, QSize out, QImage::Format format)
     lanes_.assign(std::size_t(source.width()) * 4, 0);
 }
 
-void AreaScaler::addRow(const QRgb* row) {
-    if (rowsAdded_ >= source_.height() || outputRow_ >= out_.height()) return;
+void AreaScaler::addRow(int y, const QRgb* row) {
+    if (y < 0 || y >= source_.height()) return;
+    nextRow_ = y + 1;
+    if (!scattered_ && y == rowsAdded_) {
+        addInOrder(row);
+        return;
+    }
+    scatter();
+    if (came_[size_t(y)]) return;
+    came_[size_t(y)] = true;
+    ++rowsAdded_;
+    addScattered(y, row, true);
+}
+
+void AreaScaler::addRow(const QRgb* row) { addRow(nextRow_, row); }
+
+void AreaScaler::addRowPart(int y, const QRgb* part) {
+    if (y < 0 || y >= source_.height()) return;
+    nextRow_ = y + 1;
+    scatter();
+    const bool first = !came_[size_t(y)];
+    if (first) {
+        came_[size_t(y)] = true;
+        ++rowsAdded_;
+    }
+    addScattered(y, part, first);
+}
+
+// The next row from the top: summed into the output row it lies in, which is written once its
+// last row came.
+void AreaScaler::addInOrder(const QRgb* row) {
+    if (outputRow_ >= out_.height()) return;
     const auto outHeight = std::uint64_t(out_.height());
     const auto sourceHeight = std::uint64_t(source_.height());
     const std::uint64_t start = rowsAdded_ * outHeight, end = start + outHeight;
@@ -104,65 +188,125 @@ void AreaScaler::lanesDown() {
     wholeRows_ = 0;
 }
 
-// Writes the output row being filled and starts the next one. Across: each output pixel gets
-// the column sums of its source pixels times their overlap. All but the last of the pixels that
-// start in an output column lie wholly inside it and count in full; the last may reach into the
-// next column and share its weight with it. The totals are divided by the weight the pixel had.
+// Writes the output row being filled and starts the next one; each sum across is divided by the
+// weight its output pixel had.
 void AreaScaler::emitRow() {
     if (outputWeight_ > 0) {
         lanesDown();
-        const std::uint64_t total = outputWeight_ * std::uint64_t(source_.width());
-        // Each sum is divided by the total, rounded, by multiplying with a whole-number
-        // reciprocal: far quicker than dividing. A sum plus half the total is n < 256 * total
-        // <= 2^40 (total is at most the source's pixel count, below 2^32). With 2^bits >= total,
-        // k = 40 + bits and m = ceil(2^k / total), m * total = 2^k + e with e < total, so
-        // n * m / 2^k exceeds n / total by n * e / (total * 2^k) < n / 2^k < 2^-bits <= 1 / total:
-        // too little to reach the next whole number, so the product's whole part is exactly
-        // n / total rounded down.
-        using Wide = unsigned __int128;
-        const int shift = 40 + std::bit_width(total - 1);
-        const auto reciprocal = std::uint64_t(((Wide(1) << shift) + total - 1) / total);
-        const std::uint64_t half = total / 2;
-        auto divided = [&](std::uint64_t sum) {
-            return std::uint32_t((Wide(sum + half) * reciprocal) >> shift);
-        };
+        const Divider divided(outputWeight_ * std::uint64_t(source_.width()));
         auto* line = reinterpret_cast<QRgb*>(image_.scanLine(outputRow_));
         const QRgb opaque = image_.format() == QImage::Format_RGB32 ? 0xFF000000u : 0u;
-        const std::uint32_t* columns = columns_.data();
-        const std::uint64_t full = out_.width();
-        std::uint64_t carry[4] = {0, 0, 0, 0};
-        for (int j = 0; j < out_.width(); ++j) {
-            const int end = columnStart_[j + 1], last = end - 1;
-            const bool split = columnWeight_[last] < full;
-            const int inside = split ? last : end;
-            std::uint64_t sums[4] = {0, 0, 0, 0};
-            for (int x = columnStart_[j]; x < inside; ++x)
-                for (int c = 0; c < 4; ++c) sums[c] += columns[x * 4 + c];
-            for (int c = 0; c < 4; ++c) sums[c] = sums[c] * full + carry[c];
-            if (split) {
-                const std::uint64_t a = columnWeight_[last], b = full - a;
-                for (int c = 0; c < 4; ++c) {
-                    sums[c] += columns[last * 4 + c] * a;
-                    carry[c] = columns[last * 4 + c] * b;
-                }
-            } else {
-                std::fill(carry, carry + 4, 0);
-            }
+        sumAcross(columns_.data(), [&](int j, const std::uint64_t* sums) {
             std::uint8_t pixel[4];
             for (int c = 0; c < 4; ++c) pixel[c] = std::uint8_t(divided(sums[c]));
             std::memcpy(line + j, pixel, 4);
             line[j] |= opaque;
-        }
+        });
     }
     std::fill(columns_.begin(), columns_.end(), 0);
     outputWeight_ = 0;
     ++outputRow_;
 }
 
+// Leaves the order from the top: from here on every output row below those written has sums of
+// its own. The output row being filled takes along what it has.
+void AreaScaler::scatter() {
+    if (scattered_) return;
+    scattered_ = true;
+    const std::size_t count = std::size_t(out_.width()) * std::size_t(out_.height()) * 4;
+    sumsLow_.assign(count, 0);
+    sumsHigh_.assign(count, 0);
+    rowWeight_.assign(std::size_t(out_.height()), 0);
+    came_.assign(std::size_t(source_.height()), false);
+    std::fill(came_.begin(), came_.begin() + rowsAdded_, true);
+    across_.resize(std::size_t(out_.width()) * 4);
+    firstScattered_ = outputRow_;
+    if (outputRow_ < out_.height() && outputWeight_ > 0) {
+        lanesDown();
+        sumAcross(columns_.data(), [&](int j, const std::uint64_t* sums) {
+            std::copy(sums, sums + 4, across_.begin() + std::ptrdiff_t(j) * 4);
+        });
+        addToOutputPixels(outputRow_, 1);
+        rowWeight_[std::size_t(outputRow_)] = outputWeight_;
+    }
+    columns_ = {};
+    next_ = {};
+    lanes_ = {};
+}
+
+// Adds source row y (or a part of it) into the one or two output rows it overlaps, with the
+// weight of the overlap; `counts`: the row's weight counts in theirs (the first time it comes).
+void AreaScaler::addScattered(int y, const QRgb* row, bool counts) {
+    sumAcross(reinterpret_cast<const std::uint8_t*>(row), [&](int j, const std::uint64_t* sums) {
+        std::copy(sums, sums + 4, across_.begin() + std::ptrdiff_t(j) * 4);
+    });
+    const auto outHeight = std::uint64_t(out_.height());
+    const auto sourceHeight = std::uint64_t(source_.height());
+    const std::uint64_t start = y * outHeight, end = start + outHeight;
+    const auto i = int(start / sourceHeight);
+    const std::uint64_t boundary = (i + 1) * sourceHeight;
+    const std::uint64_t here = std::min(end, boundary) - start;
+    auto add = [&](int outputRow, std::uint64_t weight) {
+        if (outputRow < firstScattered_) return;  // written while the rows came in order
+        addToOutputPixels(outputRow, weight);
+        if (counts) rowWeight_[std::size_t(outputRow)] += weight;
+    };
+    add(i, here);
+    if (end > boundary) add(i + 1, end - boundary);
+}
+
+// Adds across_ times weight into the sums of output row outputRow, carrying into the high bits.
+void AreaScaler::addToOutputPixels(int outputRow, std::uint64_t weight) {
+    const std::size_t offset = std::size_t(outputRow) * std::size_t(out_.width()) * 4;
+    std::uint32_t* low = sumsLow_.data() + offset;
+    std::uint8_t* high = sumsHigh_.data() + offset;
+    for (std::size_t k = 0; k < across_.size(); ++k) {
+        const std::uint64_t value = across_[k] * weight;
+        const auto part = std::uint32_t(value);
+        low[k] += part;
+        high[k] = std::uint8_t(high[k] + (value >> 32) + (low[k] < part ? 1 : 0));
+    }
+}
+
+// Writes the output rows below those written in order from their sums. A row no source row
+// reached repeats the one above it.
+void AreaScaler::takeScattered() {
+    const QRgb opaque = image_.format() == QImage::Format_RGB32 ? 0xFF000000u : 0u;
+    const auto width = std::size_t(out_.width());
+    const QRgb* above =
+        firstScattered_ > 0
+            ? reinterpret_cast<const QRgb*>(image_.constScanLine(firstScattered_ - 1))
+            : nullptr;
+    for (int i = firstScattered_; i < out_.height(); ++i) {
+        auto* line = reinterpret_cast<QRgb*>(image_.scanLine(i));
+        const std::uint64_t weight = rowWeight_[std::size_t(i)];
+        if (weight == 0) {
+            if (above) std::copy(above, above + width, line);
+            above = above ? line : nullptr;
+            continue;
+        }
+        const Divider divided(weight * std::uint64_t(source_.width()));
+        const std::size_t offset = std::size_t(i) * width * 4;
+        for (std::size_t j = 0; j < width; ++j) {
+            std::uint8_t pixel[4];
+            for (std::size_t c = 0; c < 4; ++c) {
+                const std::size_t k = offset + j * 4 + c;
+                pixel[c] = std::uint8_t(divided((std::uint64_t(sumsHigh_[k]) << 32) | sumsLow_[k]));
+            }
+            std::memcpy(line + j, pixel, 4);
+            line[j] |= opaque;
+        }
+        above = line;
+    }
+}
+
 int AreaScaler::rowsAdded() const { return rowsAdded_; }
 
 QImage AreaScaler::take() {
-    if (outputRow_ < out_.height() && outputWeight_ > 0) emitRow();
+    if (scattered_)
+        takeScattered();
+    else if (outputRow_ < out_.height() && outputWeight_ > 0)
+        emitRow();
     return std::move(image_);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The one downscaler: averages a stream of rows into a smaller picture. Every source pixel
 // counts in the output pixels it overlaps, weighted by the area it covers (an exact box filter),
-// so a picture made smaller keeps its mean everywhere and shows no moiré. Memory: the output
-// and a few rows of sums, whatever the source's size.
+// so a picture made smaller keeps its mean everywhere and shows no moiré. Rows may come in any
+// order (interlaced GIF and PNG): while they come from the top the memory is the output and a
+// few rows of sums; once one comes out of order, sums for every output pixel (five bytes a
+// channel) are kept instead. Either way it does not grow with the source's size.
 
 #include <QImage>
 #include <QRgb>
@@ -20,23 +22,37 @@ public:
     AreaScaler(QSize source, QSize out,
                QImage::Format format = QImage::Format_ARGB32_Premultiplied);
 
-    // The next source row, from the top: source.width() premultiplied ARGB pixels (the memory
-    // layout of Format_ARGB32_Premultiplied). Rows beyond the source's height are ignored.
+    // Source row y: source.width() premultiplied ARGB pixels (the memory layout of
+    // Format_ARGB32_Premultiplied). Rows outside the source, and rows given before, are ignored.
+    void addRow(int y, const QRgb* row);
+    // The row after the one given last (row 0 first).
     void addRow(const QRgb* row);
+    // Some pixels of source row y, the others zero (a pass of an interlaced PNG): the parts of a
+    // row given this way add up to it. A picture given in parts is given in parts from its start.
+    void addRowPart(int y, const QRgb* part);
 
+    // How many different source rows were given.
     int rowsAdded() const;
 
     // The picture. Output rows that no source row reached (a truncated file) stay transparent
     // black, or black for Format_RGB32; a row that a truncated file reached in part is the
-    // average of what it got.
+    // average of what it got. Of rows given out of order, an output row that got none repeats
+    // the nearest one above it that did, as a truncated interlaced file is shown.
     QImage take();
 
 private:
     // Rows whose channels a 16-bit lane can hold: 256 * 255 < 65536.
     static constexpr int kLaneRows = 256;
 
+    template <typename Value, typename Put>
+    void sumAcross(const Value* values, Put&& put) const;
+    void addInOrder(const QRgb* row);
     void lanesDown();
     void emitRow();
+    void scatter();
+    void addScattered(int y, const QRgb* row, bool counts);
+    void addToOutputPixels(int outputRow, std::uint64_t weight);
+    void takeScattered();
 
     QSize source_, out_;
     QImage image_;
@@ -61,6 +77,19 @@ private:
     std::uint64_t outputWeight_ = 0;  // the vertical weight the output row has had
     int rowsAdded_ = 0;
     int outputRow_ = 0;
+    int nextRow_ = 0;  // the row after the one given last
+
+    // Rows out of order: every output pixel's four channel sums, each split into its low 32 bits
+    // and the 8 above (a sum is below 256 times the source's pixel count, below 2^40), the
+    // vertical weight each output row has had, and which source rows came. Output rows above
+    // firstScattered_ were written before the rows left their order.
+    bool scattered_ = false;
+    int firstScattered_ = 0;
+    std::vector<std::uint32_t> sumsLow_;
+    std::vector<std::uint8_t> sumsHigh_;
+    std::vector<std::uint64_t> rowWeight_;
+    std::vector<bool> came_;
+    std::vector<std::uint64_t> across_;  // one source row's sums across, per output pixel
 };
 
 }  // namespace quorvane::pictures

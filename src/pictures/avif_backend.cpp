@@ -1,4 +1,4 @@
-#include "pictures/avif_backend.h"
+// AVIF pictures (AV1 in a HEIF container) through libavif.
 
 #include <avif/avif.h>
 
@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "pictures/area_scaler.h"
+#include "pictures/backends.h"
 #include "pictures/nclx_colour.h"
+#include "pictures/picture_loader.h"
 #include "platform/errors.h"
 
 namespace quorvane::pictures {
@@ -17,9 +19,9 @@ namespace {
 
 [[noreturn]] void notReadable() { raise(err::kInvalidPicture, "Invalid AVIF picture"); }
 
-// The limits libavif checks while it parses, before anything is decoded.
-constexpr uint32_t kMaxSide = 65535;
-constexpr uint32_t kMaxPixels = 1u << 28;
+// The loader's limits, which libavif checks while it parses, before anything is decoded.
+constexpr auto kMaxSide = uint32_t(picture_loader::kMaxSide);
+constexpr auto kMaxPixels = uint32_t(picture_loader::kMaxPixels);
 // Rows converted from YUV to RGB at a time: a band of the picture, never all of it.
 constexpr int kBandRows = 64;
 
@@ -148,8 +150,7 @@ public:
         const int width = source.x() + source.width() - left;
 
         const bool alpha = image->alphaPlane != nullptr;
-        AreaScaler scaler(clip.size(), out,
-                          alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        AreaScaler scaler(clip.size(), out, decodedFormat(alpha));
         std::vector<QRgb> band(size_t(width) * kBandRows);
         std::unique_ptr<avifImage, void (*)(avifImage*)> view(avifImageCreateEmpty(),
                                                               avifImageDestroy);
@@ -194,13 +195,7 @@ private:
     static void premultiply(QRgb* row, int width, bool premultiplied) {
         for (int x = 0; x < width; ++x) {
             const QRgb p = row[x];
-            if (!premultiplied) {
-                row[x] = qPremultiply(p);
-                continue;
-            }
-            // A lossy premultiplied picture may store a colour above its alpha.
-            const int a = qAlpha(p);
-            row[x] = qRgba(std::min(qRed(p), a), std::min(qGreen(p), a), std::min(qBlue(p), a), a);
+            row[x] = premultipliedPixel(qRed(p), qGreen(p), qBlue(p), qAlpha(p), premultiplied);
         }
     }
 };

@@ -11,7 +11,9 @@
 #include <QImageIOHandler>
 #include <QList>
 #include <QRect>
+#include <QRgb>
 #include <QSize>
+#include <algorithm>
 #include <vector>
 
 namespace quorvane::pictures {
@@ -52,6 +54,19 @@ public:
     // file gives the rows decoded so far, or throws VbError 481 when none were.
     virtual QImage decode(QIODevice& device, const Header& header, QRect clip, QSize out) const = 0;
 };
+
+// The format a backend decodes into: premultiplied ARGB for a picture with alpha, RGB32 for one
+// without.
+inline QImage::Format decodedFormat(bool alpha) {
+    return alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+}
+
+// A premultiplied ARGB pixel from a file's channels, premultiplied here unless the file stores
+// them so. A lossy premultiplied picture may store a colour above its alpha: it is clamped to it.
+inline QRgb premultipliedPixel(int r, int g, int b, int a, bool storedPremultiplied) {
+    if (!storedPremultiplied) return qPremultiply(qRgba(r, g, b, a));
+    return qRgba(std::min(r, a), std::min(g, a), std::min(b, a), a);
+}
 
 // Every backend, in the order the loader asks them. The loader falls back to Qt's image plugins
 // for a format none of them recognises.

@@ -1,9 +1,5 @@
 #include "pictures/backends.h"
 
-#include "pictures/avif_backend.h"
-#include "pictures/heif_backend.h"
-#include "pictures/jxl_backend.h"
-
 namespace quorvane::pictures {
 
 const std::vector<const Backend*>& backends() {

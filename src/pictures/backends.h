@@ -1,5 +1,6 @@
 #pragma once
-// The backends, one per decoding library; backends() lists them in the order they are asked.
+// The backends, one per decoding library, each in its <format>_backend.cpp with its summary at
+// the top; backends() lists them in the order they are asked.
 
 #include "pictures/backend.h"
 
@@ -7,9 +8,11 @@ namespace quorvane::pictures {
 
 const Backend& pngBackend();
 const Backend& bmpBackend();
-const Backend& tiffBackend();  // the first page, by strips or by rows of tiles
-const Backend&
-webpBackend();  // at the shown size through libwebp's scaler; an animation's first frame
-const Backend& gifBackend();  // the first frame, line by line, on its logical screen
+const Backend& tiffBackend();
+const Backend& webpBackend();
+const Backend& gifBackend();
+const Backend& avifBackend();
+const Backend& heifBackend();
+const Backend& jxlBackend();
 
 }  // namespace quorvane::pictures

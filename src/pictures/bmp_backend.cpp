@@ -131,7 +131,7 @@ void toArgb(const uchar* in, QRgb* out, int count, const Layout& layout) {
     }
 }
 
-class BmpBackend : public Backend {
+class BmpBackend final : public Backend {
 public:
     const char* name() const override { return "bmp"; }
 
@@ -150,9 +150,7 @@ public:
         if (layout.size != header.stored) notABmp();
         const qint64 stride = layout.stride();
         if (!device.seek(layout.pixelsAt + qint64(clip.y()) * stride)) notABmp();
-        AreaScaler scaler(
-            clip.size(), out,
-            layout.alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        AreaScaler scaler(clip.size(), out, decodedFormat(layout.alpha));
         std::vector<uchar> row(stride);
         std::vector<QRgb> argb(clip.width());
         const qint64 skip = qint64(clip.x()) * layout.bits / 8;

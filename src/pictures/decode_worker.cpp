@@ -28,9 +28,23 @@ namespace {
 
 using namespace worker_protocol;
 
+QtMessageHandler handlerBeforePreload = nullptr;
+
+// Plugins warn about the bytes preload() feeds them ("QTgaHandler::canRead(): Image type not
+// supported"): those say nothing about any picture, so they are dropped. Critical and fatal
+// messages still reach stderr.
+void dropWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtCriticalMsg && type != QtFatalMsg) return;
+    if (handlerBeforePreload)
+        handlerBeforePreload(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 // Loads every image plugin with the libraries behind it, and runs each decoder once on a tiny
 // picture of its format (or on bytes that are none), so that nothing is loaded after lock-down.
 void preload() {
+    handlerBeforePreload = qInstallMessageHandler(dropWarnings);
     QImage tiny(2, 2, QImage::Format_ARGB32);
     tiny.fill(Qt::red);
     const QByteArray noPicture(64, 'x');
@@ -46,6 +60,7 @@ void preload() {
         QImageReader reader(&in, format);
         if (reader.canRead()) reader.read();
     }
+    qInstallMessageHandler(handlerBeforePreload);
 }
 
 // The decoded pixels in a sealed memfd: the receiver can rely on its size staying.
@@ -74,19 +89,8 @@ int pixelsToMemfd(const QImage& image) {
 // Receives one request and the descriptor sent with it (-1 if none). False when the channel
 // closed.
 bool receive(Request& request, int& fd) {
-    fd = -1;
-    iovec io{&request, sizeof request};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-    msghdr message{};
-    message.msg_iov = &io;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    const ssize_t got = recvmsg(kChannelFd, &message, MSG_CMSG_CLOEXEC);
+    const ssize_t got = receiveWithDescriptor(kChannelFd, &request, sizeof request, fd);
     if (got <= 0) return false;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c))
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS)
-            std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
     if (got != ssize_t(sizeof request)) request.op = Op(0);
     return true;
 }

@@ -1,3 +1,5 @@
+// GIF through giflib: the first frame, line by line, on its logical screen.
+
 #include <gif_lib.h>
 
 #include <QImageReader>
@@ -111,16 +113,16 @@ public:
     Composer(const Frame& frame, QRect clip, QSize out, bool opaque)
         : frame_(frame),
           clip_(clip),
-          scaler_(clip.size(), out,
-                  opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied),
+          scaler_(clip.size(), out, decodedFormat(!opaque)),
           row_(size_t(clip.width())) {
         const QRect columns = QRect(frame.rect.x(), clip.y(), frame.rect.width(), 1) & clip;
         firstColumn_ = columns.left();
         lastColumn_ = columns.right();
     }
 
-    // The screen row y; `indices` is the frame's row there, or null where the frame is not.
-    void addRow(const GifByteType* indices) {
+    // The screen row y, in any order; `indices` is the frame's row there, or null where the
+    // frame is not.
+    void addRow(int y, const GifByteType* indices) {
         // The screen beside the frame is transparent; the frame's pixels are its colours. The
         // loop works on local pointers: through the members, every pixel read them again.
         QRgb* const row = row_.data();
@@ -134,7 +136,12 @@ public:
             const GifByteType* from = indices + (firstColumn_ - frame_.rect.x());
             for (int x = begin; x < end; ++x) row[x] = palette[from[x - begin]];
         }
-        scaler_.addRow(row);
+        scaler_.addRow(y - clip_.y(), row);
+    }
+
+    // The screen where the frame is not, rows begin up to end.
+    void pad(int begin, int end) {
+        for (int y = begin; y < end; ++y) addRow(y, nullptr);
     }
 
     QImage take() { return scaler_.take(); }
@@ -163,7 +170,7 @@ QImage decodeWithQt(QIODevice& device, QSize screen, QRect clip, QSize out) {
     return scaler.take();
 }
 
-class GifBackend : public Backend {
+class GifBackend final : public Backend {
 public:
     const char* name() const override { return "gif"; }
 
@@ -197,32 +204,16 @@ public:
         const bool opaque = !frame.transparent && (frame.rect & screen) == screen;
         Composer composer(frame, clip, out, opaque);
 
-        // The frame's rows that the clip needs (first to last), held as palette indices while
-        // an interlaced frame arrives out of order; otherwise one row at a time.
+        // The frame's rows that the clip needs, first to last; an interlaced frame's come in
+        // its four passes, and the downscaler takes them in that order.
         const int top = frame.rect.top(), width = frame.rect.width();
         const int first = std::max(clip.top(), top) - top;
         const int last = std::min(clip.bottom(), frame.rect.bottom()) - top;
-        int screenRow = clip.top();  // the next row for the downscaler
-        auto padTo = [&](int y) {    // the screen where the frame is not, up to row y
-            for (; screenRow < y; ++screenRow) composer.addRow(nullptr);
-        };
-        auto put = [&](const GifByteType* indices) {
-            composer.addRow(indices);
-            ++screenRow;
-        };
         if (first > last) {
-            padTo(clip.bottom() + 1);
+            composer.pad(clip.top(), clip.bottom() + 1);
             return composer.take();
         }
-
-        const int kept = frame.interlaced ? last - first + 1 : 1;
-        if (qint64(kept) * width > picture_loader::kMaxDecodedBytes) notAGif();
-        std::vector<GifByteType> rows(size_t(kept) * size_t(width));
-        std::vector<GifByteType> skipped(static_cast<size_t>(width));
-        std::vector<bool> arrived(size_t(last - first + 1));
-        auto rowAt = [&](int y) {
-            return frame.interlaced ? rows.data() + size_t(y - first) * size_t(width) : rows.data();
-        };
+        std::vector<GifByteType> line(static_cast<size_t>(width));
 
         // giflib reads the records; the pixels are decoded here, from its sub-blocks of data.
         int codeSize = 0;
@@ -237,33 +228,21 @@ public:
             return {block + 1, block[0]};
         });
 
-        bool anyRow = false, complete = false;
+        composer.pad(clip.top(), top + first);  // the screen above the frame
+        bool anyRow = false, complete = frame.interlaced;
         for (const int y : storedRowOrder(frame)) {
-            const bool needed = y >= first && y <= last;
-            GifByteType* line = needed ? rowAt(y) : skipped.data();
-            if (!lzw.readLine(line, width)) break;
+            if (!lzw.readLine(line.data(), width)) break;
             anyRow = true;
-            if (needed) arrived[size_t(y - first)] = true;
-            if (needed && !frame.interlaced) {
-                padTo(top + y);
-                put(line);
+            if (y >= first && y <= last) composer.addRow(top + y, line.data());
+            if (!frame.interlaced && y == last) {
+                complete = true;
+                break;
             }
-            complete = frame.interlaced ? false : y == last;
-            if (complete) break;
         }
         if (!anyRow) return decodeWithQt(device, header.stored, clip, out);
-
-        if (frame.interlaced) {
-            // Rows a truncated file left out repeat the nearest row above them that arrived.
-            const GifByteType* previous = nullptr;
-            for (int y = first; y <= last; ++y) {
-                if (arrived[size_t(y - first)]) previous = rowAt(y);
-                padTo(top + y);
-                put(previous);
-            }
-            complete = true;
-        }
-        if (complete) padTo(clip.bottom() + 1);  // the screen below the frame
+        // Below the frame; rows of a truncated interlaced frame that never came repeat the
+        // nearest one above them that did (the downscaler does that).
+        if (complete) composer.pad(top + last + 1, clip.bottom() + 1);
         return composer.take();
     }
 };

@@ -1,4 +1,5 @@
-#include "pictures/heif_backend.h"
+// HEIF pictures (HEIC, whose images are HEVC) through libheif. AVIF files go to the AVIF
+// backend, which is asked first.
 
 #include <libheif/heif.h>
 
@@ -8,7 +9,9 @@
 #include <vector>
 
 #include "pictures/area_scaler.h"
+#include "pictures/backends.h"
 #include "pictures/nclx_colour.h"
+#include "pictures/picture_loader.h"
 #include "platform/errors.h"
 
 namespace quorvane::pictures {
@@ -16,6 +19,16 @@ namespace quorvane::pictures {
 namespace {
 
 [[noreturn]] void notReadable() { raise(err::kInvalidPicture, "Invalid HEIF picture"); }
+
+// libheif bounds both sides by one number: the side of a square of the loader's kMaxPixels
+// (16384), so that what it lets through stays within the loader's limits.
+constexpr int squareSide(qint64 pixels) {
+    int side = 0;
+    while (qint64(side + 1) * (side + 1) <= pixels) ++side;
+    return side;
+}
+constexpr int kMaxHeifSide = squareSide(picture_loader::kMaxPixels);
+static_assert(kMaxHeifSide <= picture_loader::kMaxSide);
 
 void check(const heif_error& error) {
     if (error.code != heif_error_Ok) notReadable();
@@ -60,7 +73,7 @@ struct Primary {
 Primary primary(QIODevice& device) {
     Primary file{std::unique_ptr<heif_context, ContextDeleter>(heif_context_alloc()), nullptr};
     if (!file.context) notReadable();
-    heif_context_set_maximum_image_size_limit(file.context.get(), 16384);
+    heif_context_set_maximum_image_size_limit(file.context.get(), kMaxHeifSide);
     check(heif_context_read_from_reader(file.context.get(), &kReader, &device, nullptr));
     heif_image_handle* handle = nullptr;
     check(heif_context_get_primary_image_handle(file.context.get(), &handle));
@@ -174,13 +187,10 @@ public:
         return header;
     }
 
-    // libheif 1.15 decodes whole images only, grids included, and turns every decoded image into
-    // planes of R, G and B (or grey) before it applies the transforms and adds the alpha plane.
-    // Those planes are read here as they are, row by row into the scaler: asking libheif for
-    // interleaved pixels would cost one more conversion and one more buffer of the whole picture.
-    // A grid's tiles are decoded on libheif's own threads and pasted straight into the planes;
-    // for a 48 MP grid of 512 x 512 tiles one thread saved at most 5 MB of its 146 MB and took
-    // half as long again, so libheif's default stays.
+    // libheif 1.15 decodes whole images only and gives planes of R, G and B (or grey); they are
+    // read as they are, row by row into the scaler, since interleaved pixels would cost another
+    // buffer of the whole picture. A grid's tiles keep libheif's own threads: one thread saves
+    // little memory and takes longer.
     QImage decode(QIODevice& device, const Header& header, QRect clip, QSize out) const override {
         const Primary file = primary(device);
         if (QSize(heif_image_handle_get_width(file.handle.get()),
@@ -200,8 +210,7 @@ public:
         if (alpha) opacity.emplace(image.get(), heif_channel_Alpha, clip);
         const bool premultiplied = heif_image_is_premultiplied_alpha(image.get());
 
-        AreaScaler scaler(clip.size(), out,
-                          alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        AreaScaler scaler(clip.size(), out, decodedFormat(alpha));
         std::vector<QRgb> row(static_cast<size_t>(width));
         for (int y = clip.y(); y < clip.y() + clip.height(); ++y) {
             const uint8_t* r = red.row(y);
@@ -212,11 +221,7 @@ public:
             } else {
                 const uint8_t* a = opacity->row(y);
                 for (int x = 0; x < width; ++x) {
-                    // A lossy premultiplied picture may store a colour above its alpha.
-                    row[size_t(x)] = premultiplied
-                                         ? qRgba(std::min(r[x], a[x]), std::min(g[x], a[x]),
-                                                 std::min(b[x], a[x]), a[x])
-                                         : qPremultiply(qRgba(r[x], g[x], b[x], a[x]));
+                    row[size_t(x)] = premultipliedPixel(r[x], g[x], b[x], a[x], premultiplied);
                 }
             }
             scaler.addRow(row.data());

@@ -1,4 +1,4 @@
-#include "pictures/jxl_backend.h"
+// JPEG XL pictures through libjxl.
 
 #include <jxl/decode.h>
 #include <jxl/thread_parallel_runner.h>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pictures/area_scaler.h"
+#include "pictures/backends.h"
 #include "platform/errors.h"
 
 namespace quorvane::pictures {
@@ -144,8 +145,7 @@ public:
         : clip_(clip),
           alpha_(alpha),
           premultiplied_(premultiplied),
-          scaler_(clip.size(), out,
-                  alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32),
+          scaler_(clip.size(), out, decodedFormat(alpha)),
           next_(clip.y()) {}
 
     static void take(void* self, size_t x, size_t y, size_t count, const void* pixels) {
@@ -225,12 +225,9 @@ public:
 
     // The first frame's rows stream from libjxl's image-out callback into the scaler. Profiles
     // other than sRGB arrive in the header, which readHeader() gave for the same preference.
-    // The callback takes float samples: libjxl 0.7 streams only those, group by group, and for
-    // 8-bit samples decodes the whole frame into float planes first (a 12 MP photo: 243 MB
-    // peak with 8-bit samples, 101 MB with float). What stays grows with the picture all the
-    // same, and is libjxl's own: for a lossy picture, whose loop filters reach across the
-    // borders between its groups of 256 x 256, libjxl keeps each channel's strips along those
-    // borders for the whole frame (about 0.7 bytes a pixel a channel; 25 MB for 12 MP).
+    // The callback takes float samples: libjxl 0.7 streams only those; for 8-bit samples it
+    // decodes the whole frame first. For a lossy picture libjxl still keeps the strips along
+    // its groups' borders for the whole frame, so memory grows with the picture regardless.
     QImage decode(QIODevice& device, const Header& header, QRect clip, QSize out) const override {
         Decoding decoding(device, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE);
         decoding.useThreads();

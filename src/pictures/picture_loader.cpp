@@ -18,6 +18,7 @@
 #include "pictures/head_cache.h"
 #include "pictures/jpeg_colour.h"
 #include "pictures/jpeg_frame.h"
+#include "pictures/picture_file.h"
 #include "platform/errors.h"
 
 namespace quorvane::picture_loader {
@@ -29,10 +30,6 @@ using pictures::Backend;
 using pictures::Header;
 
 constexpr qint64 kMiB = qint64(1) << 20;
-
-[[noreturn]] void notAPicture(const QString& path) {
-    raise(err::kInvalidPicture, "Invalid picture: " + path);
-}
 
 void prepare(QImageReader& reader) {
     reader.setAutoTransform(true);
@@ -55,11 +52,6 @@ QSize headerSize(QImageReader& reader) {
     return QSize(std::abs(size.width()), std::abs(size.height()));
 }
 
-bool plausible(QSize size) {
-    return size.isValid() && !size.isEmpty() && size.width() <= kMaxSide &&
-           size.height() <= kMaxSide && qint64(size.width()) * size.height() <= kMaxPixels;
-}
-
 // libjpeg's working memory for the file: all DCT coefficients when it has more than one scan.
 // A header that cannot be walked counts as the worst case, three full-size components.
 // The reader goes on from where it was in the file afterwards.
@@ -76,12 +68,12 @@ qint64 jpegWorkingBytes(QIODevice& file, QSize stored) {
 // would take more memory to decode than any real picture.
 QSize checkedHeader(QImageReader& reader, QIODevice& file, const QString& path) {
     // canRead() first: after size() some readers (ICO) no longer find their header.
-    if (!reader.canRead()) notAPicture(path);
+    if (!reader.canRead()) picture_file::refuse(path);
     const QSize stored = headerSize(reader);
-    if (!plausible(stored)) notAPicture(path);
+    if (!picture_file::plausible(stored)) picture_file::refuse(path);
     if (reader.format() == "jpeg") {
         const qint64 working = jpegWorkingBytes(file, stored);
-        if (working > kMaxJpegWorkingBytes) notAPicture(path);
+        if (working > kMaxJpegWorkingBytes) picture_file::refuse(path);
     }
     return stored;
 }
@@ -181,17 +173,9 @@ private:
     int previous_;
 };
 
-// Opens the file at path for reading: VbError 53 when it does not exist, 481 when it is not a
-// regular file or cannot be read.
-void openFile(QFile& file, const QString& path) {
-    QFileInfo info(path);
-    if (!info.exists()) raise(err::kFileNotFound, "File not found: " + path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) notAPicture(path);
-}
-
 // A reader on the file from its start.
 void startReader(QImageReader& reader, QIODevice& file, const QString& path) {
-    if (!file.seek(0)) notAPicture(path);
+    if (!file.seek(0)) picture_file::refuse(path);
     reader.setDevice(&file);
     prepare(reader);
 }
@@ -199,9 +183,9 @@ void startReader(QImageReader& reader, QIODevice& file, const QString& path) {
 // The backend for the file's format, from its first bytes; null for a format only Qt's image
 // plugins read. The file is at its start afterwards.
 const Backend* backendFor(QIODevice& file, const QString& path) {
-    if (!file.seek(0)) notAPicture(path);
+    if (!file.seek(0)) picture_file::refuse(path);
     const QByteArray head = file.read(64);
-    if (!file.seek(0)) notAPicture(path);
+    if (!file.seek(0)) picture_file::refuse(path);
     for (const Backend* backend : pictures::backends())
         if (backend->recognises(head)) return backend;
     return nullptr;
@@ -213,9 +197,9 @@ Header checkedHeader(const Backend& backend, QIODevice& file, const QString& pat
     try {
         header = backend.readHeader(file);
     } catch (const VbError&) {
-        notAPicture(path);
+        picture_file::refuse(path);
     }
-    if (!plausible(header.stored)) notAPicture(path);
+    if (!picture_file::plausible(header.stored)) picture_file::refuse(path);
     return header;
 }
 
@@ -223,8 +207,7 @@ Header checkedHeader(const Backend& backend, QIODevice& file, const QString& pat
 // copy is made for a format the downscaler does not take directly.
 QImage areaScaled(const QImage& image, QSize out) {
     const bool alpha = image.hasAlphaChannel();
-    const QImage::Format format =
-        alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    const QImage::Format format = pictures::decodedFormat(alpha);
     pictures::AreaScaler scaler(image.size(), out, format);
     for (int y = 0; y < image.height(); ++y) {
         if (image.format() == format) {
@@ -291,14 +274,14 @@ QList<QByteArray> mimeTypes() {
 Picture open(const QString& path) {
     if (path.isEmpty()) return Picture{};
     QFile file(path);
-    openFile(file, path);
+    picture_file::open(file, path);
     return open(file, path);
 }
 
 void decode(Picture& picture, QSize shown, QSize visible) {
     if (picture.isEmpty()) return;
     QFile file(picture.path);
-    openFile(file, picture.path);
+    picture_file::open(file, picture.path);
     decode(picture, file, shown, visible);
 }
 
@@ -343,20 +326,21 @@ void decode(Picture& picture, QIODevice& device, QSize shown, QSize visible) {
     if (const Backend* backend = backendFor(file, picture.path)) {
         // The file may have changed since open(): its header is checked again.
         const Header header = checkedHeader(*backend, file, picture.path);
-        if (upright(header.stored, header.orientation) != own) notAPicture(picture.path);
+        if (upright(header.stored, header.orientation) != own) picture_file::refuse(picture.path);
         const QSize out = outFor(needed.size());
-        if (qint64(out.width()) * out.height() * 4 > kMaxDecodedBytes) notAPicture(picture.path);
+        if (qint64(out.width()) * out.height() * 4 > kMaxDecodedBytes)
+            picture_file::refuse(picture.path);
         const QRect clip = toStored(needed, header.stored, header.orientation);
         const QSize storedOut = swapsAxes(header.orientation) ? out.transposed() : out;
         pictures::SrgbPreparation colours(header.iccProfile);
         QImage image;
         try {
-            if (!file.seek(0)) notAPicture(picture.path);
+            if (!file.seek(0)) picture_file::refuse(picture.path);
             image = backend->decode(file, header, clip, storedOut);
         } catch (const VbError&) {
-            notAPicture(picture.path);
+            picture_file::refuse(picture.path);
         }
-        if (image.size() != storedOut) notAPicture(picture.path);
+        if (image.size() != storedOut) picture_file::refuse(picture.path);
         // Colours are converted at the shown size.
         colours.wait();
         image = pictures::toSrgb(std::move(image), header.iccProfile);
@@ -374,7 +358,7 @@ void decode(Picture& picture, QIODevice& device, QSize shown, QSize visible) {
     // The file may have changed since open(): its header is checked again.
     const QSize stored = checkedHeader(reader, file, picture.path);
     const Transformations transformation = reader.transformation();
-    if (upright(stored, transformation) != own) notAPicture(picture.path);
+    if (upright(stored, transformation) != own) picture_file::refuse(picture.path);
 
     Plan plan;
     if (reader.format() == "jpeg") {
@@ -386,7 +370,7 @@ void decode(Picture& picture, QIODevice& device, QSize shown, QSize visible) {
         const qint64 bytes = qint64(stored.width()) * stored.height() * bytesPerPixel(reader);
         plan = {{}, 1, whole, bytes};
     }
-    if (plan.bytes > kMaxDecodedBytes) notAPicture(picture.path);
+    if (plan.bytes > kMaxDecodedBytes) picture_file::refuse(picture.path);
 
     QImage image;
     if (colour.cmyk) {
@@ -397,7 +381,7 @@ void decode(Picture& picture, QIODevice& device, QSize shown, QSize visible) {
         // A JPEG's profile was read before, whatever it is; Qt keeps the others it can convert.
         if (colour.iccProfile.isEmpty()) colour.iccProfile = image.colorSpace().iccProfile();
     }
-    if (image.isNull()) notAPicture(picture.path);
+    if (image.isNull()) picture_file::refuse(picture.path);
     if (plan.denominator == 1 && plan.covered != needed) {
         image = image.copy(needed);
         plan.covered = needed;

@@ -4,6 +4,10 @@
 // An empty path gives the empty picture; a missing file fails with 53, anything that is not
 // a readable picture with 481. Only the first frame of an animation or the first page of a
 // multi-page file is read.
+//
+// This decodes in the calling process. The windows do not call it directly: they load through
+// worker_pool (the same two stages in locked-down decoding workers) and, for the slideshow's
+// next picture, through the viewer's picture_cache, which prefetches through worker_pool.
 
 #include <QByteArray>
 #include <QIODevice>

@@ -1,9 +1,11 @@
 // PNG through libspng, row by row into the downscaler. An interlaced PNG delivers its rows in
-// seven passes, so the rows of the clip are kept whole until the last pass.
+// seven passes, each with some pixels of rows all over the picture; they go to the downscaler as
+// parts of those rows.
 
 #include <spng.h>
 
 #include <QRect>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -57,6 +59,21 @@ void finish(spng_ctx* ctx) {
     if (status != 0 && !truncated(status)) notAPng();
 }
 
+// Where the next row left the decoder: more rows follow, it was the last (the data's checksum
+// checked), or the file ended before it.
+enum class RowRead { More, Last, Ended };
+
+// Decodes the next row into `row`, its place into info. Refuses damaged data.
+RowRead readRow(spng_ctx* ctx, std::vector<uchar>& row, spng_row_info& info) {
+    if (spng_get_row_info(ctx, &info) != 0) return RowRead::Ended;
+    const int status = spng_decode_row(ctx, row.data(), row.size());
+    if (truncated(status)) return RowRead::Ended;
+    if (status != 0 && status != SPNG_EOI) notAPng();
+    if (status != SPNG_EOI) return RowRead::More;
+    finish(ctx);
+    return RowRead::Last;
+}
+
 bool hasAlpha(spng_ctx* ctx, const spng_ihdr& ihdr) {
     if (ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
         ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA)
@@ -77,7 +94,7 @@ void toArgb(const uchar* in, QRgb* out, int count, bool alpha) {
     }
 }
 
-class PngBackend : public Backend {
+class PngBackend final : public Backend {
 public:
     const char* name() const override { return "png"; }
 
@@ -110,8 +127,7 @@ public:
             notAPng();
 
         const size_t rowBytes = size_t(ihdr.width) * (alpha ? 4 : 3);
-        const QImage::Format outFormat =
-            alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+        const QImage::Format outFormat = decodedFormat(alpha);
         AreaScaler scaler(clip.size(), out, outFormat);
         std::vector<QRgb> argb(clip.width());
         const size_t skip = size_t(clip.x()) * (alpha ? 4 : 3);
@@ -120,48 +136,45 @@ public:
             scaler.addRow(argb.data());
         };
 
+        std::vector<uchar> row(rowBytes);
         if (ihdr.interlace_method == SPNG_INTERLACE_NONE) {
-            std::vector<uchar> row(rowBytes);
             for (;;) {
                 spng_row_info info;
-                if (spng_get_row_info(ctx.get(), &info) != 0) break;
-                const int status = spng_decode_row(ctx.get(), row.data(), rowBytes);
-                if (truncated(status)) break;
-                if (status != 0 && status != SPNG_EOI) notAPng();
+                const RowRead read = readRow(ctx.get(), row, info);
+                if (read == RowRead::Ended) break;
                 const int y = int(info.row_num);
                 if (y >= clip.y()) add(row.data());
-                if (status == SPNG_EOI) {
-                    finish(ctx.get());
-                    break;
-                }
-                if (y >= clip.bottom()) break;
+                if (read == RowRead::Last || y >= clip.bottom()) break;
             }
             if (scaler.rowsAdded() == 0) notAPng();
             return scaler.take();
         }
 
-        // Interlaced: every pass adds pixels to rows all over the picture.
-        if (qint64(rowBytes) * clip.height() > picture_loader::kMaxDecodedBytes) notAPng();
-        std::vector<uchar> rows(rowBytes * clip.height()), elsewhere(rowBytes);
+        // Interlaced: a pass brings the pixels of every kColumnStep-th column from
+        // kFirstColumn on; the others are zero in the part handed on.
+        constexpr int kFirstColumn[] = {0, 4, 0, 2, 0, 1, 0}, kColumnStep[] = {8, 8, 4, 4, 2, 2, 1};
+        const int bytesPerPixel = alpha ? 4 : 3;
         bool any = false;
         for (;;) {
             spng_row_info info;
-            if (spng_get_row_info(ctx.get(), &info) != 0) break;
-            const int y = int(info.row_num);
-            uchar* target = clip.contains(clip.x(), y)
-                                ? rows.data() + size_t(y - clip.y()) * rowBytes
-                                : elsewhere.data();
-            const int status = spng_decode_row(ctx.get(), target, rowBytes);
-            if (truncated(status)) break;
-            if (status != 0 && status != SPNG_EOI) notAPng();
+            const RowRead read = readRow(ctx.get(), row, info);
+            if (read == RowRead::Ended) break;
             any = true;
-            if (status == SPNG_EOI) {
-                finish(ctx.get());
-                break;
+            const int y = int(info.row_num), pass = std::clamp(int(info.pass), 0, 6);
+            if (y >= clip.y() && y <= clip.bottom()) {
+                std::fill(argb.begin(), argb.end(), 0u);
+                const int step = kColumnStep[pass];
+                const int from =
+                    kFirstColumn[pass] +
+                    std::max(0, clip.x() - kFirstColumn[pass] + step - 1) / step * step;
+                for (int x = from; x <= clip.right(); x += step)
+                    toArgb(row.data() + size_t(x) * bytesPerPixel, &argb[size_t(x - clip.x())], 1,
+                           alpha);
+                scaler.addRowPart(y - clip.y(), argb.data());
             }
+            if (read == RowRead::Last) break;
         }
         if (!any) notAPng();
-        for (int y = 0; y < clip.height(); ++y) add(rows.data() + size_t(y) * rowBytes);
         return scaler.take();
     }
 };

@@ -12,13 +12,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QUORVANE_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORVANE_SANITIZED 1
-#endif
-#endif
+#include "pictures/sanitizer.h"
 
 namespace quorvane::sandbox {
 
@@ -27,10 +21,10 @@ namespace {
 bool setLimits() {
     const rlimit cpu{kCpuSeconds, kCpuSeconds + 1};  // SIGXCPU, then SIGKILL a second later
     bool ok = setrlimit(RLIMIT_CPU, &cpu) == 0;
-#ifndef QUORVANE_SANITIZED
-    const rlimit as{rlim_t(kAddressSpaceBytes), rlim_t(kAddressSpaceBytes)};
-    ok = setrlimit(RLIMIT_AS, &as) == 0 && ok;
-#endif
+    if constexpr (!kAddressSanitizer) {
+        const rlimit as{rlim_t(kAddressSpaceBytes), rlim_t(kAddressSpaceBytes)};
+        ok = setrlimit(RLIMIT_AS, &as) == 0 && ok;
+    }
     return ok;
 }
 
@@ -125,13 +119,14 @@ bool installSeccomp(int channel) {
                           SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)) == 0 &&
          ok;
     refuse(SCMP_SYS(clone3), ENOSYS);
-#ifdef QUORVANE_SANITIZED
-    // What AddressSanitizer's allocator, unwinder and reports ask for; only in that build. Its
-    // unwinder tests whether memory is readable by writing it into a pipe of its own.
-    for (int call : {SCMP_SYS(getrlimit), SCMP_SYS(prlimit64), SCMP_SYS(uname), SCMP_SYS(mincore),
-                     SCMP_SYS(sched_getparam), SCMP_SYS(getppid), SCMP_SYS(pipe2), SCMP_SYS(write)})
-        allow(call);
-#endif
+    if constexpr (kAddressSanitizer) {
+        // What AddressSanitizer's allocator, unwinder and reports ask for; only in that build.
+        // Its unwinder tests whether memory is readable by writing it into a pipe of its own.
+        for (int call :
+             {SCMP_SYS(getrlimit), SCMP_SYS(prlimit64), SCMP_SYS(uname), SCMP_SYS(mincore),
+              SCMP_SYS(sched_getparam), SCMP_SYS(getppid), SCMP_SYS(pipe2), SCMP_SYS(write)})
+            allow(call);
+    }
     // Writing only to the parent and to stderr; memfds are filled through mappings.
     for (int fd : {channel, STDERR_FILENO}) {
         allowOnFd(SCMP_SYS(write), fd);

@@ -1,3 +1,5 @@
+// TIFF through libtiff: the first page, by strips or by rows of tiles.
+
 #include <tiffio.h>
 
 #include <QRgb>
@@ -118,7 +120,7 @@ int bandHeight(TIFF* tiff, int height) {
     return int(std::clamp<uint32_t>(rows, 1, uint32_t(height)));
 }
 
-class TiffBackend : public Backend {
+class TiffBackend final : public Backend {
 public:
     const char* name() const override { return "tiff"; }
 
@@ -167,9 +169,7 @@ public:
         if (bandBytes + libtiffBytes > picture_loader::kMaxDecodedBytes) notATiff();
         std::vector<uint32_t> raster(size_t(width) * size_t(band));
 
-        AreaScaler scaler(
-            clip.size(), out,
-            reader.hasAlpha() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        AreaScaler scaler(clip.size(), out, decodedFormat(reader.hasAlpha()));
         // Bands start at a strip or a tile row, so that libtiff decodes each of them once.
         for (int top = clip.top() / band * band; top <= clip.bottom(); top += band) {
             const int rows = std::min(band, header.stored.height() - top);

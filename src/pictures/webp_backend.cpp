@@ -1,3 +1,5 @@
+// WebP through libwebp, at the shown size through libwebp's scaler; an animation's first frame.
+
 #include <webp/decode.h>
 #include <webp/demux.h>
 
@@ -70,7 +72,7 @@ QImage decodeStill(const uint8_t* bytes, size_t size, QSize stored, QRect clip, 
     const QSize decoded = scaled ? out : crop.size();
     if (qint64(decoded.width()) * decoded.height() * 4 > picture_loader::kMaxDecodedBytes)
         notAWebp();
-    QImage image(decoded, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    QImage image(decoded, decodedFormat(alpha));
     if (image.isNull()) notAWebp();
     image.fill(alpha ? 0u : 0xFF000000u);  // rows a truncated file does not reach
 
@@ -142,7 +144,7 @@ QImage decodeFirstFrame(const WebPData& data, QSize canvas, QRect clip, QSize ou
     return scaler.take();
 }
 
-class WebpBackend : public Backend {
+class WebpBackend final : public Backend {
 public:
     const char* name() const override { return "webp"; }
 

@@ -18,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "pictures/picture_file.h"
 #include "pictures/picture_loader.h"
+#include "pictures/sanitizer.h"
 #include "platform/errors.h"
 
 extern char** environ;
@@ -28,18 +30,6 @@ namespace quorvane {
 namespace {
 
 using namespace worker_protocol;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 [[noreturn]] void failed() { raise(err::kInvalidPicture, QStringLiteral("Invalid picture")); }
 
@@ -53,25 +43,19 @@ std::vector<std::string> workerEnvironment() {
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         if (entry.rfind(kChannelVariable, 0) == 0) continue;
-        if (kSanitized && entry.rfind("ASAN_OPTIONS=", 0) == 0) {
+        if (kAddressSanitizer && entry.rfind("ASAN_OPTIONS=", 0) == 0) {
             asanOptions = entry.substr(13);
             continue;
         }
         env.push_back(entry);
     }
     env.push_back(std::string(kChannelVariable) + "=" + std::to_string(kChannelFd));
-    if (kSanitized)
+    if (kAddressSanitizer)
         env.push_back(
             "ASAN_OPTIONS=" + asanOptions + (asanOptions.empty() ? "" : ":") +
             "malloc_limit_mb=1024:max_allocation_size_mb=1024:allocator_may_return_null=1:"
             "detect_leaks=0:symbolize=0");
     return env;
-}
-
-bool plausible(QSize size) {
-    return !size.isEmpty() && size.width() <= picture_loader::kMaxSide &&
-           size.height() <= picture_loader::kMaxSide &&
-           qint64(size.width()) * size.height() <= picture_loader::kMaxPixels;
 }
 
 // The pixels of a reply, mapped from the memfd without a copy. Null when the reply does not
@@ -80,7 +64,7 @@ QImage mapPixels(const Reply& reply, int memfd) {
     const auto format = QImage::Format(reply.format);
     if (memfd < 0 || reply.format <= QImage::Format_Invalid ||
         reply.format >= QImage::NImageFormats || reply.imageWidth <= 0 || reply.imageHeight <= 0 ||
-        !plausible(QSize(reply.imageWidth, reply.imageHeight)))
+        !picture_file::plausible(QSize(reply.imageWidth, reply.imageHeight)))
         return {};
     const qint64 minLine =
         (qint64(reply.imageWidth) * QImage::toPixelFormat(format).bitsPerPixel() + 7) / 8;
@@ -222,20 +206,8 @@ WorkerClient::Outcome WorkerClient::askOnce(const Request& request, int fd, Repl
         if (ready < 0 && errno != EINTR) replaceAndFail();
     }
 
-    iovec io{&reply, sizeof reply};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-    msghdr message{};
-    message.msg_iov = &io;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    ssize_t got;
-    do {
-        got = recvmsg(channel_, &message, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
-    } while (got < 0 && errno == EINTR);
-    for (cmsghdr* c = got > 0 ? CMSG_FIRSTHDR(&message) : nullptr; c; c = CMSG_NXTHDR(&message, c))
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS)
-            std::memcpy(&pixels, CMSG_DATA(c), sizeof pixels);
+    const ssize_t got = worker_protocol::receiveWithDescriptor(channel_, &reply, sizeof reply,
+                                                               pixels, MSG_DONTWAIT);
     if (got != ssize_t(sizeof reply)) {  // died: crashed, killed by its filter or its limits
         if (pixels >= 0) close(pixels);
         pixels = -1;
@@ -258,7 +230,7 @@ QSize WorkerClient::open(int fd) {
     const Reply reply = ask(request, fd, pixels);
     if (pixels >= 0) close(pixels);
     const QSize size(reply.width, reply.height);
-    if (reply.error != 0 || !plausible(size)) failed();
+    if (reply.error != 0 || !picture_file::plausible(size)) failed();
     return size;
 }
 

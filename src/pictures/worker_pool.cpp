@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "pictures/picture_file.h"
 #include "pictures/picture_loader.h"
 #include "pictures/worker_client.h"
 #include "platform/errors.h"
@@ -43,19 +44,6 @@ auto withWorker(Job job) {
     return job(first.client);
 }
 
-// Opens the picture file as the loader does: 53 when it does not exist, 481 when it is not a
-// regular file or cannot be read.
-void openFile(QFile& file, const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists()) raise(err::kFileNotFound, "File not found: " + path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
-        raise(err::kInvalidPicture, "Invalid picture: " + path);
-}
-
-[[noreturn]] void notAPicture(const QString& path) {
-    raise(err::kInvalidPicture, "Invalid picture: " + path);
-}
-
 }  // namespace
 
 std::atomic<bool>& local() {
@@ -82,7 +70,7 @@ void start() {
 Picture open(const QString& path) {
     if (path.isEmpty() || inProcess()) return picture_loader::open(path);
     QFile file(path);
-    openFile(file, path);
+    picture_file::open(file, path);
     // The program's own resources have no descriptor and are no outside input.
     if (file.handle() < 0) return picture_loader::open(file, path);
     Picture picture;
@@ -90,7 +78,7 @@ Picture open(const QString& path) {
     try {
         picture.size = withWorker([&](WorkerClient& worker) { return worker.open(file.handle()); });
     } catch (const VbError&) {
-        notAPicture(path);
+        picture_file::refuse(path);
     }
     return picture;
 }
@@ -102,13 +90,13 @@ void decode(Picture& picture, QSize shown, QSize visible) {
         std::this_thread::sleep_for(std::chrono::milliseconds(testDelayMs));
     if (picture.isEmpty() || inProcess()) return picture_loader::decode(picture, shown, visible);
     QFile file(picture.path);
-    openFile(file, picture.path);
+    picture_file::open(file, picture.path);
     if (file.handle() < 0) return picture_loader::decode(picture, file, shown, visible);
     try {
         withWorker(
             [&](WorkerClient& worker) { worker.decode(picture, file.handle(), shown, visible); });
     } catch (const VbError&) {
-        notAPicture(picture.path);
+        picture_file::refuse(picture.path);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -51,6 +52,29 @@ inline bool sendWithDescriptor(int socket, const void* data, std::size_t size, i
         std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
     }
     return sendmsg(socket, &message, MSG_NOSIGNAL) == ssize_t(size);
+}
+
+// Receives one message of up to `size` bytes from the channel `socket`, and the descriptor sent
+// with it into fd (-1 if none; close-on-exec). `flags` are added to recvmsg's. Returns recvmsg's
+// count: the message's length, 0 when the channel closed, or -1. A signal does not interrupt it.
+inline ssize_t receiveWithDescriptor(int socket, void* data, std::size_t size, int& fd,
+                                     int flags = 0) {
+    fd = -1;
+    iovec io{data, size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    msghdr message{};
+    ssize_t got;
+    do {
+        message.msg_iov = &io;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        got = recvmsg(socket, &message, MSG_CMSG_CLOEXEC | flags);
+    } while (got < 0 && errno == EINTR);
+    for (cmsghdr* c = got > 0 ? CMSG_FIRSTHDR(&message) : nullptr; c; c = CMSG_NXTHDR(&message, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS)
+            std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
+    return got;
 }
 
 }  // namespace quorvane::worker_protocol

@@ -130,6 +130,15 @@ TEST_F(AboutTest, PhotographLiesAboveTheVersionLabelAndTheSeparatorIsEtched) {
     EXPECT_EQ(QColor(shot.pixel(x, y + 1)), QColor(Qt::white));
 }
 
+TEST_F(AboutTest, CreditLineSaysTheTeamMadeThePhotographsInTheWindowsFontWithinItsLabel) {
+    frmAbout& about = showAbout();
+    EXPECT_EQ(about.Label2->text(), QStringLiteral("Fotos: Das Quorvane-Team"));
+    EXPECT_EQ(about.Label2->font(), about.font());
+    EXPECT_EQ(about.Label2->geometry(), twipsRect(840, 3360, 3855, 255));
+    EXPECT_LE(about.Label2->fontMetrics().horizontalAdvance(about.Label2->text()),
+              about.Label2->width());
+}
+
 TEST_F(AboutTest, AccessibleNamesAreTheVisibleTexts) {
     frmAbout& about = showAbout();
     EXPECT_EQ(about.cmdOK->accessibleName(), "OK");

@@ -1,5 +1,6 @@
 // The downscaler against an exact floating-point area average, on a checkerboard that must come
-// out flat, and on a stream of rows that ends early.
+// out flat, on a stream of rows that ends early, and on rows in other orders (interlaced passes,
+// rows in parts) that must give the same pixels.
 #include "pictures/area_scaler.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,12 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <numeric>
+#include <random>
 #include <vector>
+
+#include "pictures/backend_checks.h"
 
 namespace quorvane::pictures {
 namespace {
@@ -165,6 +171,114 @@ TEST(AreaScalerTest, StreamThatEndsEarlyFillsTheRowsItReached) {
     scaler.addRow(black.data());
     EXPECT_EQ(scaler.rowsAdded(), 2);
     EXPECT_EQ(scaler.take().pixel(0, 0), 0xFFFFFFFFu);
+}
+
+const QRgb* rowOf(const QImage& image, int y) {
+    return reinterpret_cast<const QRgb*>(image.constScanLine(y));
+}
+
+// The rows of a GIF's four interlaced passes, in the order they are stored.
+std::vector<int> gifPassOrder(int height) {
+    std::vector<int> order;
+    constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass)
+        for (int y = kStart[pass]; y < height; y += kStep[pass]) order.push_back(y);
+    return order;
+}
+
+TEST(AreaScalerTest, RowsInAnyOrderOrInPartsGiveTheSamePixelsAsFromTheTop) {
+    const struct {
+        QSize source, out;
+    } sizes[] = {
+        {{10, 10}, {10, 10}}, {{97, 61}, {13, 7}},     {{50, 40}, {49, 39}},
+        {{5, 1030}, {3, 2}},  {{2000, 30}, {756, 11}}, {{37, 23}, {1, 1}},
+    };
+    using Feed = std::function<void(AreaScaler&, const QImage&)>;
+    const struct {
+        const char* name;
+        Feed feed;
+    } orders[] = {
+        {"bottom up",
+         [](AreaScaler& s, const QImage& in) {
+             for (int y = in.height() - 1; y >= 0; --y) s.addRow(y, rowOf(in, y));
+         }},
+        {"GIF passes",
+         [](AreaScaler& s, const QImage& in) {
+             for (const int y : gifPassOrder(in.height())) s.addRow(y, rowOf(in, y));
+         }},
+        {"shuffled, some twice",
+         [](AreaScaler& s, const QImage& in) {
+             std::vector<int> order(size_t(in.height()));
+             std::iota(order.begin(), order.end(), 0);
+             std::shuffle(order.begin(), order.end(), std::mt19937(7));
+             for (const int y : order) s.addRow(y, rowOf(in, y));
+             for (int y = 0; y < in.height(); y += 3) s.addRow(y, rowOf(in, y));  // ignored
+         }},
+        {"Adam7 passes in parts",
+         [](AreaScaler& s, const QImage& in) {
+             constexpr int kX[] = {0, 4, 0, 2, 0, 1, 0}, kDx[] = {8, 8, 4, 4, 2, 2, 1};
+             constexpr int kY[] = {0, 0, 4, 0, 2, 0, 1}, kDy[] = {8, 8, 8, 4, 4, 2, 2};
+             std::vector<QRgb> part(size_t(in.width()));
+             for (int pass = 0; pass < 7; ++pass)
+                 for (int y = kY[pass]; y < in.height(); y += kDy[pass]) {
+                     std::fill(part.begin(), part.end(), 0u);
+                     for (int x = kX[pass]; x < in.width(); x += kDx[pass])
+                         part[size_t(x)] = rowOf(in, y)[x];
+                     s.addRowPart(y, part.data());
+                 }
+         }},
+    };
+    for (const auto& size : sizes) {
+        const QImage source = randomPremultiplied(size.source, quint32(size.source.height() + 3));
+        for (const auto format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+            const QImage expected = scaled(source, size.out, -1, format);
+            for (const auto& order : orders) {
+                AreaScaler scaler(size.source, size.out, format);
+                order.feed(scaler, source);
+                EXPECT_EQ(scaler.rowsAdded(), size.source.height());
+                const QImage got = scaler.take();
+                EXPECT_EQ(got.format(), format);
+                EXPECT_EQ(testing::maxDifference(got, expected), 0)
+                    << order.name << ", " << size.source.width() << "x" << size.source.height()
+                    << " -> " << size.out.width() << "x" << size.out.height() << ", "
+                    << (format == QImage::Format_RGB32 ? "opaque" : "alpha");
+            }
+        }
+    }
+}
+
+TEST(AreaScalerTest, WhiteRowsFromTheBottomSumPastThirtyTwoBits) {
+    // 20 million white pixels: an output pixel's sums reach 255 * 20e6, beyond 2^32.
+    const QSize source(5000, 4000);
+    const std::vector<QRgb> white(size_t(source.width()), 0xFFFFFFFFu);
+    AreaScaler scaler(source, QSize(3, 2));
+    for (int y = source.height() - 1; y >= 0; --y) scaler.addRow(y, white.data());
+    const QImage out = scaler.take();
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x)
+            EXPECT_EQ(out.pixel(x, y), 0xFFFFFFFFu) << x << "," << y;
+}
+
+TEST(AreaScalerTest, InterlacedStreamThatEndsEarlyRepeatsTheRowsThatCame) {
+    // Rows of 16 levels; the first two GIF passes (rows 0, 8, 4, 12) arrive before the file ends.
+    QImage rows(3, 16, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < rows.height(); ++y)
+        for (int x = 0; x < rows.width(); ++x) rows.setPixel(x, y, qRgb(y * 10, 0, 0));
+    const std::vector<int> order = gifPassOrder(rows.height());
+    {
+        SCOPED_TRACE("unscaled: each row repeats the last one above that came");
+        AreaScaler scaler(rows.size(), rows.size());
+        for (int i = 0; i < 4; ++i) scaler.addRow(order[size_t(i)], rowOf(rows, order[size_t(i)]));
+        const QImage out = scaler.take();
+        for (int y = 0; y < 16; ++y) EXPECT_EQ(qRed(out.pixel(1, y)), (y / 4) * 40) << y;
+    }
+    {
+        SCOPED_TRACE("halved: an output row is the average of the rows of it that came");
+        AreaScaler scaler(rows.size(), QSize(3, 8));
+        for (int i = 0; i < 4; ++i) scaler.addRow(order[size_t(i)], rowOf(rows, order[size_t(i)]));
+        const QImage out = scaler.take();
+        for (int y = 0; y < 8; ++y) EXPECT_EQ(qRed(out.pixel(1, y)), (y / 2) * 40) << y;
+    }
 }
 
 }  // namespace

@@ -1,13 +1,10 @@
 // Which files the AVIF backend takes: those whose ftyp box names an AVIF brand, as major or as
 // compatible brand, so that libheif is left HEIC and other HEIF files.
-#include "pictures/avif_backend.h"
-
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 
 #include "pictures/backends.h"
-#include "pictures/heif_backend.h"
 
 namespace quorvane::pictures {
 namespace {

@@ -58,21 +58,6 @@ QImage premultiplied(const QImage& image) {
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-int maxDifference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return 255;
-    const QImage p = premultiplied(a), q = premultiplied(b);
-    int most = 0;
-    for (int y = 0; y < p.height(); ++y) {
-        const auto* s = reinterpret_cast<const QRgb*>(p.constScanLine(y));
-        const auto* t = reinterpret_cast<const QRgb*>(q.constScanLine(y));
-        for (int x = 0; x < p.width(); ++x)
-            for (int c = 0; c < 4; ++c)
-                most = std::max(
-                    most, std::abs(int((s[x] >> (8 * c)) & 0xFF) - int((t[x] >> (8 * c)) & 0xFF)));
-    }
-    return most;
-}
-
 double spreadFromMean(const QImage& image) {
     const QImage p = premultiplied(image);
     double mean[4] = {};

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "pictures/backend.h"
+#include "support/test_pictures.h"
 #include "support/vb_errors.h"
 
 namespace quorvane::pictures::testing {
@@ -38,8 +39,7 @@ double spreadFromMean(const QImage& image);
 // exact floating-point area average of `full` (premultiplied) at scaled's size.
 double rmsFromAreaAverage(const QImage& scaled, const QImage& full);
 
-// The largest difference of any channel of any pixel, premultiplied; 255 if the sizes differ.
-int maxDifference(const QImage& a, const QImage& b);
+using quorvane::testing::maxDifference;
 
 // The image as premultiplied ARGB, for exact comparisons.
 QImage premultiplied(const QImage& image);

@@ -40,9 +40,7 @@ TEST(FittedQualityTest, OnePixelCheckerboardFittedIntoTheBoxIsFlatInEveryFormat)
     QImage board(4000, 3000, QImage::Format_RGB32);
     for (int y = 0; y < board.height(); ++y)
         testing::checkerboardRow(y, reinterpret_cast<QRgb*>(board.scanLine(y)), board.width());
-    // WebP and GIF are left out while Qt's readers decode them whole: at 4000 x 3000 they
-    // exceed the memory cap and are refused.
-    for (const char* format : {"png", "bmp", "jpg", "tiff"}) {
+    for (const char* format : kFormats) {
         const QString file = dir.filePath(QString("board.") + format);
         ASSERT_TRUE(write(file, format, board)) << format;
         const QImage out = fitted(file, {311, 233});

@@ -1,7 +1,7 @@
-// Large TIFF, WebP and GIF pictures shown fitted in the main window and in the full view: the
-// loader streams their rows into the shown size, so a child process showing them peaks within 24 MB
-// of one showing a 640 x 480 JPEG. The files are written here row by row (the WebP from planes in
-// memory).
+// Large TIFF, WebP and GIF pictures, and interlaced GIF and PNG ones, shown fitted in the main
+// window and in the full view: the loader streams their rows into the shown size, in whatever
+// order the file stores them, so a child process showing them peaks within 24 MB of one showing a
+// 640 x 480 JPEG. The files are written here row by row (the WebP from planes in memory).
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -13,6 +13,7 @@
 
 #include "pictures/probe_runner.h"
 #include "support/sanitizers.h"
+#include "support/streamed_pictures.h"
 #include "support/test_pictures.h"
 
 namespace quorvane {
@@ -100,21 +101,9 @@ bool writeWebp(const QString& path, QSize size) {
     return written;
 }
 
-TEST(LargePictureMemory, TiffWebpAndGifOf16000SquareFittedInBothViewsPeakWithin24MbOfA640x480Jpeg) {
-    if (testing::kAddressSanitizer) GTEST_SKIP() << "the sanitizer's shadow memory distorts it";
-    QTemporaryDir dir;
-    ASSERT_TRUE(quorvane::testing::writePicture(
-        dir.filePath("small.jpg"), quorvane::testing::makeTestImage({640, 480}), "jpg"));
-    QStringList files;
-    for (const QSize size : {QSize(16000, 16000)}) {  // the largest the header limits let in
-        const QString stem = QString("%1x%2").arg(size.width()).arg(size.height());
-        ASSERT_TRUE(writeTiff(dir.filePath(stem + ".tif"), size));
-        ASSERT_TRUE(writeWebp(dir.filePath(stem + ".webp"), size));
-        ASSERT_TRUE(writeGif(dir.filePath(stem + ".gif"), size));
-        files << stem + ".tif" << stem + ".webp" << stem + ".gif";
-    }
-
-    // One child per view: the JPEG first for its baseline, then each large picture.
+// Shows the JPEG and then each file in a child, once per view, and holds each to the JPEG's peak
+// plus 24 MB.
+void expectWithin24MbOfTheJpeg(const QTemporaryDir& dir, const QStringList& files) {
     const QStringList mainWindow, fullView = {"--within", "1017x567"};
     for (const QStringList& options : {mainWindow, fullView}) {
         SCOPED_TRACE(options.isEmpty() ? "main window" : "full view");
@@ -132,6 +121,43 @@ TEST(LargePictureMemory, TiffWebpAndGifOf16000SquareFittedInBothViewsPeakWithin2
                         result.peakRssKiB - baseline);
         }
     }
+}
+
+TEST(LargePictureMemory, TiffWebpAndGifOf16000SquareFittedInBothViewsPeakWithin24MbOfA640x480Jpeg) {
+    if (testing::kAddressSanitizer) GTEST_SKIP() << "the sanitizer's shadow memory distorts it";
+    QTemporaryDir dir;
+    ASSERT_TRUE(quorvane::testing::writePicture(
+        dir.filePath("small.jpg"), quorvane::testing::makeTestImage({640, 480}), "jpg"));
+    QStringList files;
+    for (const QSize size : {QSize(16000, 16000)}) {  // the largest the header limits let in
+        const QString stem = QString("%1x%2").arg(size.width()).arg(size.height());
+        ASSERT_TRUE(writeTiff(dir.filePath(stem + ".tif"), size));
+        ASSERT_TRUE(writeWebp(dir.filePath(stem + ".webp"), size));
+        ASSERT_TRUE(writeGif(dir.filePath(stem + ".gif"), size));
+        files << stem + ".tif" << stem + ".webp" << stem + ".gif";
+    }
+
+    expectWithin24MbOfTheJpeg(dir, files);
+}
+
+TEST(LargePictureMemory, InterlacedGifAndAdam7PngOf6000x9000PeakWithin24MbOfA640x480Jpeg) {
+    if (testing::kAddressSanitizer) GTEST_SKIP() << "the sanitizer's shadow memory distorts it";
+    QTemporaryDir dir;
+    ASSERT_TRUE(quorvane::testing::writePicture(
+        dir.filePath("small.jpg"), quorvane::testing::makeTestImage({640, 480}), "jpg"));
+    const QSize size(6000, 9000);
+    const auto rows = [](int y, QRgb* row) {
+        for (int x = 0; x < 6000; ++x) {
+            const uint8_t v = level(x, y);
+            row[x] = qRgb(v, 255 - v, 90);
+        }
+    };
+    ASSERT_TRUE(quorvane::testing::writeGreyGif(dir.filePath("interlaced.gif"), size, rows, true));
+    quorvane::testing::PngOptions adam7;
+    adam7.interlaced = true;
+    adam7.compression = 1;
+    ASSERT_TRUE(quorvane::testing::writePng(dir.filePath("adam7.png"), size, rows, adam7));
+    expectWithin24MbOfTheJpeg(dir, {"interlaced.gif", "adam7.png"});
 }
 
 }  // namespace

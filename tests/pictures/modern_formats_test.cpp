@@ -33,11 +33,6 @@ using namespace testing;
 // above it.
 constexpr double kSamePicture = 6.0;
 
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QImage loaded(const QString& path) {
     Picture picture = picture_loader::open(path);
     picture_loader::decode(picture, {});

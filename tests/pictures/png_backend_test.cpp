@@ -17,20 +17,7 @@ namespace quorvane {
 namespace {
 
 using testing::makeTestImage;
-
-// The largest difference of any channel, premultiplied; 255 if the sizes differ.
-int maxDifference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return 255;
-    const QImage pa = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage pb = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            for (int shift = 0; shift < 32; shift += 8)
-                worst = std::max(worst, std::abs(int((pa.pixel(x, y) >> shift) & 0xFF) -
-                                                 int((pb.pixel(x, y) >> shift) & 0xFF)));
-    return worst;
-}
+using testing::maxDifference;
 
 // A test image with a transparent band and a half-transparent band.
 QImage withAlpha(QSize size) {

@@ -3,18 +3,10 @@
 // blocks make a process's resident memory no measure of what the code itself takes, so memory
 // figures are checked in the normal build only; the sanitizer build checks for leaks instead.
 
+#include "pictures/sanitizer.h"
+
 namespace quorvane::testing {
 
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kAddressSanitizer = true;
-#else
-inline constexpr bool kAddressSanitizer = false;
-#endif
-#else
-inline constexpr bool kAddressSanitizer = false;
-#endif
+using quorvane::kAddressSanitizer;
 
 }  // namespace quorvane::testing

@@ -147,21 +147,28 @@ bool writeBmp(const QString& path, QSize size, const RowSource& rows, const BmpO
     return true;
 }
 
-bool writeGreyGif(const QString& path, QSize size, const RowSource& rows) {
+bool writeGreyGif(const QString& path, QSize size, const RowSource& rows, bool interlaced) {
     int error = 0;
     GifFileType* gif = EGifOpenFileName(QFile::encodeName(path).constData(), false, &error);
     if (!gif) return false;
     GifColorType colours[256];
     for (int i = 0; i < 256; ++i) colours[i] = {GifByteType(i), GifByteType(i), GifByteType(i)};
     ColorMapObject* map = GifMakeMapObject(256, colours);
-    bool ok = EGifPutScreenDesc(gif, size.width(), size.height(), 8, 0, map) == GIF_OK &&
-              EGifPutImageDesc(gif, 0, 0, size.width(), size.height(), false, nullptr) == GIF_OK;
+    bool ok =
+        EGifPutScreenDesc(gif, size.width(), size.height(), 8, 0, map) == GIF_OK &&
+        EGifPutImageDesc(gif, 0, 0, size.width(), size.height(), interlaced, nullptr) == GIF_OK;
     std::vector<QRgb> argb(size.width());
     std::vector<GifPixelType> line(size.width());
-    for (int y = 0; ok && y < size.height(); ++y) {
-        rows(y, argb.data());
-        for (int x = 0; x < size.width(); ++x) line[x] = GifPixelType(qGreen(argb[x]));
-        ok = EGifPutLine(gif, line.data(), size.width()) == GIF_OK;
+    // giflib writes the rows in the order given: for an interlaced frame, pass by pass.
+    const int passes = interlaced ? 4 : 1;
+    constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < passes; ++pass) {
+        const int step = interlaced ? kStep[pass] : 1;
+        for (int y = interlaced ? kStart[pass] : 0; ok && y < size.height(); y += step) {
+            rows(y, argb.data());
+            for (int x = 0; x < size.width(); ++x) line[x] = GifPixelType(qGreen(argb[x]));
+            ok = EGifPutLine(gif, line.data(), size.width()) == GIF_OK;
+        }
     }
     GifFreeMapObject(map);
     return EGifCloseFile(gif, &error) == GIF_OK && ok;

@@ -37,8 +37,9 @@ struct BmpOptions {
 };
 bool writeBmp(const QString& path, QSize size, const RowSource& rows, const BmpOptions& options);
 
-// A GIF of grey levels (a 256-entry grey palette; each row's green channel).
-bool writeGreyGif(const QString& path, QSize size, const RowSource& rows);
+// A GIF of grey levels (a 256-entry grey palette; each row's green channel), its rows top to
+// bottom or interlaced in four passes.
+bool writeGreyGif(const QString& path, QSize size, const RowSource& rows, bool interlaced = false);
 
 // The exact area average of image made out pixels large: every pixel weighted by the area it
 // shares with each output pixel, in floating point; premultiplied ARGB.

@@ -7,6 +7,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTransform>
+#include <algorithm>
 #include <cstdlib>
 
 namespace quorvane::testing {
@@ -179,6 +180,27 @@ QImage referencePixels(const QString& path, QSize size, QRect region) {
     QImageReader::setAllocationLimit(previous);
     if (!region.isEmpty()) whole = whole.copy(region);
     return whole.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int maxDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 255;
+    const QImage p = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage q = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int most = 0;
+    for (int y = 0; y < p.height(); ++y) {
+        const auto* s = reinterpret_cast<const QRgb*>(p.constScanLine(y));
+        const auto* t = reinterpret_cast<const QRgb*>(q.constScanLine(y));
+        for (int x = 0; x < p.width(); ++x)
+            for (int c = 0; c < 4; ++c)
+                most = std::max(
+                    most, std::abs(int((s[x] >> (8 * c)) & 0xFF) - int((t[x] >> (8 * c)) & 0xFF)));
+    }
+    return most;
 }
 
 }  // namespace quorvane::testing

@@ -19,6 +19,9 @@ bool writePicture(const QString& path, const QImage& image, const char* format, 
 
 bool writeBytes(const QString& path, const QByteArray& bytes);
 
+// The whole file at path; empty when it cannot be read.
+QByteArray fileBytes(const QString& path);
+
 // Writes upright as a JPEG stored the way a camera turned by EXIF orientation 1..8 stores it:
 // the pixels turned or mirrored back, and an EXIF block whose Orientation tag says how to show
 // them. 0 (or any other number) writes the tag as given over the upright pixels.
@@ -38,6 +41,9 @@ QByteArray gifBytes(QSize screen, const QList<GifFrame>& frames);
 
 // Mean absolute difference of the colour channels, 0..255; 255 if the sizes differ.
 double meanDifference(const QImage& a, const QImage& b);
+
+// The largest difference of any channel of any pixel, premultiplied; 255 if the sizes differ.
+int maxDifference(const QImage& a, const QImage& b);
 
 // The reference for a picture shown at a size: the whole file decoded upright, cut to region
 // (empty: all of it) and scaled smoothly to size.
