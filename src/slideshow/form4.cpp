@@ -12,6 +12,7 @@
 #include "viewer/form1.h"
 #include "viewer/form3.h"
 #include "viewer/picture_cache.h"
+#include "viewer/picture_filter.h"
 
 namespace quorvane {
 
@@ -123,7 +124,7 @@ void Form4::Command1_Click() {
         [&] {  // errors end the handler silently; two failures of the dialog are treated apart
             bool nothingChosen = false;
             CommonDialog1.FileName = QString();
-            CommonDialog1.Filter = kPictureFilter;
+            CommonDialog1.Filter = withAllPictures(kPictureFilter);
             CommonDialog1.CancelError = true;
             CommonDialog1.Flags = kExplorerMultiSelect;
             try {

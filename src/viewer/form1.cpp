@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "platform/twips.h"
 #include "viewer/fit_picture.h"
+#include "viewer/picture_filter.h"
 #include "viewer/replace.h"
 
 namespace quorvane {
@@ -87,7 +88,7 @@ void Form1::Form_Unload() {
 void Form1::Command1_Click() {
     errorsEndHandler(
         [&] {  // errors end the handler with a beep
-            CommonDialog1.Filter = kPictureFilter;
+            CommonDialog1.Filter = withAllPictures(kPictureFilter);
             CommonDialog1.ShowOpen();
             const QString path = CommonDialog1.FileName;
             Tag = path;

@@ -23,7 +23,13 @@ TEST_F(PictureSelection, OnePictureReplacesTheWholeList) {
     EXPECT_FALSE(request.save);
     EXPECT_TRUE(request.multiple);
     EXPECT_EQ(request.fileName, QString());
-    EXPECT_EQ(form4().CommonDialog1.Filter, "Bilder (*.jpg)|*.jpg");
+    EXPECT_TRUE(form4().CommonDialog1.Filter.startsWith("Bilder (*.jpg)|*.jpg|Alle Bilder|*."));
+    const QStringList filters = CommonDialog::nameFilters(form4().CommonDialog1.Filter);
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_EQ(filters[0], "Bilder (*.jpg) (*.jpg)");
+    EXPECT_TRUE(request.selectedFilter.isEmpty());
+    EXPECT_TRUE(filters[1].startsWith("Alle Bilder (*.")) << filters[1].toStdString();
+    EXPECT_TRUE(filters[1].contains(" *.heic ")) << filters[1].toStdString();
     EXPECT_TRUE(form4().CommonDialog1.CancelError);
     EXPECT_EQ(form4().CommonDialog1.Flags, 0x80200);
 }
