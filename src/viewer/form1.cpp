@@ -7,6 +7,7 @@
 #include "platform/app_info.h"
 #include "platform/errors.h"
 #include "platform/twips.h"
+#include "viewer/browsing.h"
 #include "viewer/fit_picture.h"
 #include "viewer/picture_filter.h"
 #include "viewer/replace.h"
@@ -65,6 +66,8 @@ Form1::Form1(AppContext& ctx)
     menuBar->setGeometry(0, 0, inner.width(), menuHeight);
     client->setGeometry(0, menuHeight, inner.width(), inner.height());
     setGeometry(inner.adjusted(0, 0, 0, menuHeight));
+
+    browsing::attach(ctx, *this, Image1, false);
 }
 
 void Form1::Form_Load() {
