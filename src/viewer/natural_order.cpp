@@ -34,12 +34,34 @@ NaturalOrder::NaturalOrder() : collator_(QLocale(QLocale::German, QLocale::Germa
     for (char c = '1'; c <= '9'; ++c) rank_[uchar(c)] = rank_['0'];
 }
 
+// The letter whose place U+00C0 + i takes at the collation's first level: the same letter with
+// an accent only differs at the second level. 0 for letters of their own (Æ, Ð, Ø, Þ) and signs;
+// ß is "ss".
+constexpr char kLatin1Base[] =
+    "AAAAAA\0CEEEEIIII\0NOOOOO\0\0UUUUY\0s"
+    "aaaaaa\0ceeeeiiii\0nooooo\0\0uuuuy\0y";
+
 template <class Char>
-bool NaturalOrder::asciiKey(const Char* chars, qsizetype size, std::string& key) const {
+NaturalOrder::Keyed NaturalOrder::asciiKey(const Char* chars, qsizetype size,
+                                           std::string& key) const {
     key.clear();
+    Keyed keyed = Keyed::Plain;
     for (qsizetype i = 0; i < size; ++i) {
-        const auto c = char16_t(chars[i]);
-        if (c < char16_t(kFirstPrintable) || c > char16_t(kLastPrintable)) return false;
+        auto c = char16_t(chars[i]);
+        if constexpr (sizeof(Char) == 1) {
+            // Two-byte UTF-8 for U+00C0..U+00FF.
+            if (uchar(chars[i]) == 0xc3 && i + 1 < size && (uchar(chars[i + 1]) & 0xc0) == 0x80)
+                c = char16_t(0xc0 + (uchar(chars[++i]) & 0x3f));
+        }
+        if (c >= 0xc0 && c <= 0xff) {
+            const char base = kLatin1Base[c - 0xc0];
+            if (base == 0) return Keyed::No;
+            key += rank_[uchar(base)];
+            if (c == 0xdf) key += rank_[uchar(base)];  // ß: ss
+            keyed = Keyed::Accented;
+            continue;
+        }
+        if (c < char16_t(kFirstPrintable) || c > char16_t(kLastPrintable)) return Keyed::No;
         if (c < u'0' || c > u'9') {
             key += rank_[c];
             continue;
@@ -50,13 +72,13 @@ bool NaturalOrder::asciiKey(const Char* chars, qsizetype size, std::string& key)
         while (end < size && chars[end] >= u'0' && chars[end] <= u'9') ++end;
         qsizetype first = i;
         while (first + 1 < end && chars[first] == u'0') ++first;
-        if (end - first > 120) return false;
+        if (end - first > 120) return Keyed::No;
         key += rank_['0'];
         key += char(end - first);
         for (qsizetype d = first; d < end; ++d) key += char(chars[d]);
         i = end - 1;
     }
-    return true;
+    return keyed;
 }
 
 bool NaturalOrder::less(const QString& a, const QString& b) const {
@@ -121,13 +143,19 @@ QStringList inOrder(const QStringList& names, const std::vector<qsizetype>& orde
 
 void NaturalOrder::sort(QStringList& names) const {
     std::vector<std::string> keys(names.size());
-    bool ascii = true;
-    for (qsizetype i = 0; ascii && i < names.size(); ++i)
-        ascii = asciiKey(reinterpret_cast<const char16_t*>(names[i].constData()), names[i].size(),
-                         keys[i]);
-    if (ascii) {
+    std::vector<bool> accented(names.size());
+    bool keyed = true;
+    for (qsizetype i = 0; keyed && i < names.size(); ++i) {
+        const Keyed k = asciiKey(reinterpret_cast<const char16_t*>(names[i].constData()),
+                                 names[i].size(), keys[i]);
+        keyed = k != Keyed::No;
+        accented[i] = k == Keyed::Accented;
+    }
+    if (keyed) {
+        // Names equal at the first level and with an accent are told apart by the collation.
         names = inOrder(names, orderByAsciiKeys(keys, [&](qsizetype a, qsizetype b) {
-                            return names[a] < names[b];
+                            return accented[a] || accented[b] ? less(names[a], names[b])
+                                                              : names[a] < names[b];
                         }));
         return;
     }
@@ -146,20 +174,30 @@ void NaturalOrder::sort(QStringList& names) const {
 
 QStringList NaturalOrder::sorted(const std::vector<std::string_view>& fileNames) const {
     std::vector<std::string> keys(fileNames.size());
-    bool ascii = true;
-    for (size_t i = 0; ascii && i < fileNames.size(); ++i)
-        ascii = asciiKey(fileNames[i].data(), qsizetype(fileNames[i].size()), keys[i]);
+    std::vector<bool> accented(fileNames.size());
+    bool keyed = true;
+    for (size_t i = 0; keyed && i < fileNames.size(); ++i) {
+        const Keyed k = asciiKey(fileNames[i].data(), qsizetype(fileNames[i].size()), keys[i]);
+        keyed = k != Keyed::No;
+        accented[i] = k == Keyed::Accented;
+    }
+    const auto decode = [](std::string_view name) {
+        return QFile::decodeName(QByteArray(name.data(), qsizetype(name.size())));
+    };
     QStringList names;
     names.reserve(qsizetype(fileNames.size()));
-    if (ascii) {
-        // ASCII names compare the same as bytes and as characters.
-        for (const qsizetype i : orderByAsciiKeys(
-                 keys, [&](qsizetype a, qsizetype b) { return fileNames[a] < fileNames[b]; }))
-            names << QString::fromLatin1(fileNames[i].data(), qsizetype(fileNames[i].size()));
+    if (keyed) {
+        for (const qsizetype i : orderByAsciiKeys(keys, [&](qsizetype a, qsizetype b) {
+                 return accented[a] || accented[b]
+                            ? less(decode(fileNames[a]), decode(fileNames[b]))
+                            : fileNames[a] < fileNames[b];
+             }))
+            names << (accented[i] ? decode(fileNames[i])
+                                  : QString::fromLatin1(fileNames[i].data(),
+                                                        qsizetype(fileNames[i].size())));
         return names;
     }
-    for (const std::string_view name : fileNames)
-        names << QFile::decodeName(QByteArray(name.data(), qsizetype(name.size())));
+    for (const std::string_view name : fileNames) names << decode(name);
     sort(names);
     return names;
 }

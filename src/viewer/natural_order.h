@@ -23,10 +23,13 @@ public:
     QStringList sorted(const std::vector<std::string_view>& fileNames) const;
 
 private:
-    // Names of printable ASCII sort by keys made here, each character's place in the collation
-    // looked up once, instead of asking the collation for each name: the same order, faster.
+    // Names of printable ASCII and accented Latin letters sort by keys made here from each
+    // character's place in the collation, looked up once, instead of asking the collation for
+    // each name. The keys hold the first level of the collation exactly; names they hold equal
+    // with an accent go to the collation.
+    enum class Keyed { No, Plain, Accented };
     template <class Char>
-    bool asciiKey(const Char* name, qsizetype size, std::string& key) const;
+    Keyed asciiKey(const Char* name, qsizetype size, std::string& key) const;
 
     QCollator collator_;
     std::array<char, 128> rank_{};  // a character's place among the printable ones; 0 for none

@@ -73,11 +73,12 @@ Prefetched decodeInBackground(const QString& path, const std::function<QSize(QSi
 
 }  // namespace
 
-void prefetch(const QString& path, std::function<QSize(QSize)> shownFor, QSize visible) {
-    prefetch(QStringList{path}, std::move(shownFor), visible);
+void prefetch(const QString& path, const std::function<QSize(QSize)>& shownFor, QSize visible) {
+    prefetch(QStringList{path}, shownFor, visible);
 }
 
-void prefetch(const QStringList& paths, std::function<QSize(QSize)> shownFor, QSize visible) {
+void prefetch(const QStringList& paths, const std::function<QSize(QSize)>& shownFor,
+              QSize visible) {
     std::lock_guard lock(mutex);
     pending.clear();
     if (!enabled) return;

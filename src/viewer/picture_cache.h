@@ -19,9 +19,9 @@ namespace quorvane::picture_cache {
 // Starts decoding path in the background as picture_loader::decode(picture, shown, visible)
 // would; shownFor turns the picture's own size into `shown` (called on the worker thread).
 // Replaces an earlier prefetch; an empty path only drops it.
-void prefetch(const QString& path, std::function<QSize(QSize)> shownFor, QSize visible);
+void prefetch(const QString& path, const std::function<QSize(QSize)>& shownFor, QSize visible);
 // The same for up to two paths at once (empty ones are left out), the first decoded first.
-void prefetch(const QStringList& paths, std::function<QSize(QSize)> shownFor, QSize visible);
+void prefetch(const QStringList& paths, const std::function<QSize(QSize)>& shownFor, QSize visible);
 
 // Gives picture the prefetched pixels when they match (waiting for a decode still under way),
 // else decodes it with picture_loader::decode. Throws as that does.

@@ -34,7 +34,9 @@ TEST(NaturalOrder, FastKeysGiveTheCollationsOrder) {
     } cases[] = {
         {"printable ASCII", randomNames(ascii, 3000, 1)},
         {"few characters, many ties", randomNames(u"aA0 1.b_B-9", 3000, 2)},
-        {"umlauts among them", randomNames(u"aAäÄoOöÖß0 1._ -9zZ", 3000, 3)},
+        {"umlauts among them", randomNames(u"aAäÄoOöÖß0 1._ -9zZsS", 3000, 3)},
+        {"accented letters", randomNames(u"aAáÀâÅeEéÈiIïuUüÜyÿnÑcÇ0 1.9", 3000, 4)},
+        {"letters of their own", randomNames(u"aAæÆoOøØdðþ0 1.", 3000, 5)},
     };
     for (const Case& c : cases) {
         QStringList sorted = c.names;
