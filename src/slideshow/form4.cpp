@@ -5,6 +5,7 @@
 
 #include "platform/app_info.h"
 #include "platform/errors.h"
+#include "platform/file_drops.h"
 #include "platform/twips.h"
 #include "platform/wrapping_button.h"
 #include "slideshow/list_file.h"
@@ -105,6 +106,11 @@ Form4::Form4(AppContext& ctx)
     setTabOrder(Command4, Command5);
     setTabOrder(Command5, Command6);
     setTabOrder(Command6, ProgressBar1);
+
+    // Files dropped onto the list are added to it, as "Dateien auswählen" adds them.
+    new FileDropTarget(*List1->viewport(), [this](const QStringList& files) {
+        for (const QString& file : files) List1->AddItem(file);
+    });
 
     connect(Command1, &QPushButton::clicked, this, guarded([this] { Command1_Click(); }));
     connect(Command6, &QPushButton::clicked, this, guarded([this] { Command6_Click(); }));

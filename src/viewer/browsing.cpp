@@ -7,11 +7,13 @@
 
 #include "pictures/picture_loader.h"
 #include "platform/errors.h"
+#include "platform/file_drops.h"
 #include "platform/timer_control.h"
 #include "viewer/fit_picture.h"
 #include "viewer/form1.h"
 #include "viewer/form3.h"
 #include "viewer/picture_cache.h"
+#include "viewer/picture_copy.h"
 
 namespace quorvane::browsing {
 
@@ -74,7 +76,13 @@ void decodeNeighboursAhead(AppContext& ctx, State& s, const QString& path) {
 void showTarget(AppContext& ctx) {
     State& s = state(ctx);
     const QString path = std::exchange(s.target, QString());
-    if (path.isEmpty()) return;
+    if (!path.isEmpty()) show(ctx, path);
+}
+
+}  // namespace
+
+void show(AppContext& ctx, const QString& path) {
+    State& s = state(ctx);
     bool failed = false;
     Form1& form1 = ctx.windows.get<Form1>();
     errorsEndHandler(
@@ -97,6 +105,8 @@ void showTarget(AppContext& ctx) {
     if (failed) ctx.platform.beep();
     decodeNeighboursAhead(ctx, s, path);
 }
+
+namespace {
 
 // Starts reading the folder of each picture the main window shows once it is shown: its caption
 // changes with every picture, after its Tag.
@@ -175,7 +185,20 @@ void attach(AppContext& ctx, QWidget& window, QWidget* picture, bool fullView) {
                              step(ctx, to);
                          }));
     }
-    if (!fullView) new CaptionWatch(ctx, window);
+    // Ctrl+C copies the shown picture; with none nothing happens.
+    auto* copy = new QShortcut(QKeySequence::Copy, &window);
+    copy->setContext(Qt::WindowShortcut);
+    QObject::connect(copy, &QShortcut::activated, &window, guarded([&ctx] {
+                         const QString path = ctx.windows.get<Form1>().Tag;
+                         if (path.isEmpty()) return;
+                         errorsEndHandler([&] { picture_copy::copyToClipboard(path); },
+                                          [&](const VbError&) { ctx.platform.beep(); });
+                     }));
+    if (!fullView) {
+        new CaptionWatch(ctx, window);
+        // Files dropped onto the main window: the first opens.
+        new FileDropTarget(window, [&ctx](const QStringList& files) { show(ctx, files.first()); });
+    }
     if (picture) new WheelWatch(ctx, *picture);
 }
 

@@ -24,12 +24,16 @@ namespace browsing {
 std::optional<FolderStep> stepForKey(int key, bool fullView);
 
 // Gives window the browsing keys, and picture (when not null) the wheel. In the full view the
-// keys do nothing while the slideshow runs.
+// keys do nothing while the slideshow runs. Ctrl+C copies the shown picture in both, and the main
+// window opens files dropped onto it.
 void attach(AppContext& ctx, QWidget& window, QWidget* picture, bool fullView);
 
 // A step from the picture shown in the main window, or from the target still waiting to show.
 // Nothing happens with no picture, or at the ends.
 void step(AppContext& ctx, FolderStep step);
+
+// Shows path as a step does.
+void show(AppContext& ctx, const QString& path);
 
 // The wheel turned by angleDelta (eighths of a degree, as QWheelEvent gives them).
 void wheel(AppContext& ctx, QPoint angleDelta);

@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <QUrl>
 #include <QWheelEvent>
 
+#include "pictures/picture_loader.h"
 #include "platform/timer_control.h"
 #include "support/fake_platform.h"
 #include "support/pictures.h"
@@ -18,6 +22,7 @@
 #include "viewer/form1.h"
 #include "viewer/form3.h"
 #include "viewer/picture_cache.h"
+#include "viewer/picture_copy.h"
 
 namespace quorvane {
 namespace {
@@ -184,6 +189,62 @@ TEST_F(Browsing, ANeighbourDecodedAheadShowsWithoutANewDecode) {
     press(form, Qt::Key_Left);  // the previous one, decoded ahead for the main window
     expectShown(path("1.jpg"));
     EXPECT_EQ(picture_cache::hits(), hits + 1);
+}
+
+TEST_F(Browsing, AFileDroppedOntoTheMainWindowOpens) {
+    Form1& form = start(path("1.jpg"));
+    const auto drop = [&](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter({20, 20}, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &enter);
+        QDropEvent event({20, 20}, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &event);
+        return enter.isAccepted() && event.isAccepted();
+    };
+    EXPECT_TRUE(drop({QUrl::fromLocalFile(path("11.tif")), QUrl::fromLocalFile(path("2.png"))}));
+    expectShown(path("11.tif"));
+    EXPECT_FALSE(drop({QUrl::fromLocalFile(dir.path())}));
+    EXPECT_FALSE(drop({QUrl("https://example.org/2.png")}));
+    expectShown(path("11.tif"));
+    EXPECT_TRUE(drop({QUrl::fromLocalFile(path("3.gif"))}));  // as "Öffnen": a beep
+    EXPECT_EQ(form.Tag, path("3.gif"));
+    EXPECT_EQ(form.Image1->picture().path, path("11.tif"));
+    EXPECT_EQ(app->beeper->count, 1);
+}
+
+TEST_F(Browsing, CtrlCCopiesThePictureAndItsFile) {
+    Form1& empty = start(QString());
+    QGuiApplication::clipboard()->setText("vorher");
+    QTest::keyClick(&empty, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "vorher") << "no picture: nothing copied";
+
+    Form1& form = start(path("1.jpg"));
+    QTest::keyClick(&form, Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    const QImage image = qvariant_cast<QImage>(data->imageData());
+    EXPECT_EQ(image.size(), QSize(300, 200));  // the stored size, not the shown one
+    const QColor centre = image.pixelColor(150, 100);
+    EXPECT_GT(centre.red(), 240);
+    EXPECT_LT(centre.green() + centre.blue(), 30);
+    EXPECT_EQ(data->urls(), QList<QUrl>{QUrl::fromLocalFile(path("1.jpg"))});
+}
+
+TEST(PictureCopy, LargePicturesAreCopiedWithinTheWholeFrameLimit) {
+    struct Case {
+        QSize picture, copied;
+    } cases[] = {
+        {{640, 480}, {640, 480}},
+        {{8192, 4096}, {8192, 4096}},  // exactly 128 MB
+        {{16384, 8192}, {8192, 4096}},
+        {{20000, 15000}, {6688, 5016}},
+    };
+    for (const Case& c : cases) {
+        const QSize copied = picture_copy::copiedSize(c.picture);
+        EXPECT_EQ(copied, c.copied) << c.picture.width();
+        EXPECT_LE(qint64(copied.width()) * copied.height() * 4, picture_loader::kMaxDecodedBytes);
+    }
 }
 
 TEST_F(Browsing, TheFullViewStepsTheMainWindowToo) {
