@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QMimeDatabase>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
@@ -269,6 +270,18 @@ QList<QByteArray> mimeTypes() {
     QList<QByteArray> types = QImageReader::supportedMimeTypes();
     for (const Backend* backend : pictures::backends()) types += backend->mimeTypes();
     return types;
+}
+
+QStringList fileMasks() {
+    static const QStringList masks = [] {
+        QStringList list;
+        const QMimeDatabase db;
+        for (const QByteArray& type : mimeTypes())
+            for (const QString& mask : db.mimeTypeForName(QString::fromLatin1(type)).globPatterns())
+                if (!list.contains(mask.toLower())) list << mask.toLower();
+        return list;
+    }();
+    return masks;
 }
 
 Picture open(const QString& path) {

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include "platform/picture.h"
 
@@ -37,6 +38,10 @@ constexpr qint64 kMaxJpegWorkingBytes = qint64(512) << 20;
 
 // The MIME types of the pictures the loader reads: its own decoders' and Qt's image plugins'.
 QList<QByteArray> mimeTypes();
+
+// The file name masks of those types ("*.jpg", "*.heic", ...), in lower case, each once, in the
+// order of mimeTypes(): for file dialogs and for telling pictures in a folder by their names.
+QStringList fileMasks();
 
 // Reads the header of the picture at path. Throws VbError 53 or 481.
 Picture open(const QString& path);

@@ -6,6 +6,7 @@
 #include "platform/app_info.h"
 #include "platform/busy_scope.h"
 #include "platform/errors.h"
+#include "platform/file_drops.h"
 #include "platform/twips.h"
 #include "platform/wrapping_button.h"
 #include "slideshow/list_file.h"
@@ -13,6 +14,7 @@
 #include "viewer/form1.h"
 #include "viewer/form3.h"
 #include "viewer/picture_cache.h"
+#include "viewer/picture_filter.h"
 
 namespace quorvane {
 
@@ -106,6 +108,11 @@ Form4::Form4(AppContext& ctx)
     setTabOrder(Command5, Command6);
     setTabOrder(Command6, ProgressBar1);
 
+    // Files dropped onto the list are added to it, as "Dateien auswählen" adds them.
+    new FileDropTarget(*List1->viewport(), [this](const QStringList& files) {
+        for (const QString& file : files) List1->AddItem(file);
+    });
+
     connect(Command1, &QPushButton::clicked, this, guarded([this] { Command1_Click(); }));
     connect(Command6, &QPushButton::clicked, this, guarded([this] { Command6_Click(); }));
     connect(Command2, &QPushButton::clicked, this, guarded([this] { Command2_Click(); }));
@@ -124,7 +131,7 @@ void Form4::Command1_Click() {
         [&] {  // errors end the handler silently; two failures of the dialog are treated apart
             bool nothingChosen = false;
             CommonDialog1.FileName = QString();
-            CommonDialog1.Filter = kPictureFilter;
+            CommonDialog1.Filter = withAllPictures(kPictureFilter);
             CommonDialog1.CancelError = true;
             CommonDialog1.Flags = kExplorerMultiSelect;
             try {

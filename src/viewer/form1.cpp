@@ -7,7 +7,9 @@
 #include "platform/app_info.h"
 #include "platform/errors.h"
 #include "platform/twips.h"
+#include "viewer/browsing.h"
 #include "viewer/fit_picture.h"
+#include "viewer/picture_filter.h"
 #include "viewer/replace.h"
 
 namespace quorvane {
@@ -64,6 +66,8 @@ Form1::Form1(AppContext& ctx)
     menuBar->setGeometry(0, 0, inner.width(), menuHeight);
     client->setGeometry(0, menuHeight, inner.width(), inner.height());
     setGeometry(inner.adjusted(0, 0, 0, menuHeight));
+
+    browsing::attach(ctx, *this, Image1, false);
 }
 
 void Form1::Form_Load() {
@@ -87,7 +91,7 @@ void Form1::Form_Unload() {
 void Form1::Command1_Click() {
     errorsEndHandler(
         [&] {  // errors end the handler with a beep
-            CommonDialog1.Filter = kPictureFilter;
+            CommonDialog1.Filter = withAllPictures(kPictureFilter);
             // Cancel changes nothing: the name the dialog offered is not opened.
             if (!CommonDialog1.ShowOpenUnlessCancelled()) return;
             const QString path = CommonDialog1.FileName;

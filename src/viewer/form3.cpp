@@ -6,6 +6,7 @@
 
 #include "platform/errors.h"
 #include "platform/twips.h"
+#include "viewer/browsing.h"
 #include "viewer/fit_picture.h"
 #include "viewer/form1.h"
 
@@ -30,6 +31,8 @@ Form3::Form3(AppContext& ctx) : Window(ctx.windows, kName), ctx_(ctx) {
     placeTwips(Image1,    120,  240, 12615, 8415);
     placeTwips(Picture1,    0, 8760,   615,  255);
     // clang-format on
+
+    browsing::attach(ctx, *this, nullptr, true);
 }
 
 void Form3::Form_Load() {

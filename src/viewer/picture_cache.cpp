@@ -3,8 +3,10 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QThreadPool>
+#include <algorithm>
 #include <future>
 #include <mutex>
+#include <vector>
 
 #include "pictures/worker_pool.h"
 #include "platform/errors.h"
@@ -39,11 +41,19 @@ struct Slot {
     quint64 generation = 0;  // tells one prefetch from the next
 };
 
+constexpr int kSlots = 2;
+
 std::mutex mutex;
-Slot slot;
+std::vector<Slot> pending;  // at most kSlots
 quint64 generations = 0;
 int hitCount = 0;
 bool enabled = true;
+
+bool isCurrent(quint64 generation) {
+    std::lock_guard lock(mutex);
+    return std::any_of(pending.begin(), pending.end(),
+                       [generation](const Slot& slot) { return slot.generation == generation; });
+}
 
 Prefetched decodeInBackground(const QString& path, const std::function<QSize(QSize)>& shownFor,
                               QSize visible) {
@@ -63,22 +73,34 @@ Prefetched decodeInBackground(const QString& path, const std::function<QSize(QSi
 
 }  // namespace
 
-void prefetch(const QString& path, std::function<QSize(QSize)> shownFor, QSize visible) {
+void prefetch(const QString& path, const std::function<QSize(QSize)>& shownFor, QSize visible) {
+    prefetch(QStringList{path}, shownFor, visible);
+}
+
+void prefetch(const QStringList& paths, const std::function<QSize(QSize)>& shownFor,
+              QSize visible) {
     std::lock_guard lock(mutex);
-    slot = {};
-    if (!enabled || path.isEmpty()) return;
-    auto promise = std::make_shared<std::promise<Prefetched>>();
-    slot = {path, promise->get_future().share(), ++generations};
-    QThreadPool::globalInstance()->start([promise, path, shownFor = std::move(shownFor), visible] {
-        promise->set_value(decodeInBackground(path, shownFor, visible));
-    });
+    pending.clear();
+    if (!enabled) return;
+    for (const QString& path : paths) {
+        if (path.isEmpty() || pending.size() == kSlots) continue;
+        auto promise = std::make_shared<std::promise<Prefetched>>();
+        const quint64 generation = ++generations;
+        pending.push_back({path, promise->get_future().share(), generation});
+        QThreadPool::globalInstance()->start([promise, path, shownFor, visible, generation] {
+            // Replaced while it waited for a thread: nobody will ask for it.
+            promise->set_value(isCurrent(generation) ? decodeInBackground(path, shownFor, visible)
+                                                     : Prefetched{});
+        });
+    }
 }
 
 void decode(Picture& picture, QSize shown, QSize visible) {
     Slot candidate;
     {
         std::lock_guard lock(mutex);
-        if (slot.result.valid() && slot.path == picture.path) candidate = slot;
+        for (const Slot& slot : pending)
+            if (slot.path == picture.path) candidate = slot;
     }
     if (candidate.result.valid()) {
         const Prefetched& ready = candidate.result.get();  // waits for a decode under way
@@ -87,7 +109,9 @@ void decode(Picture& picture, QSize shown, QSize visible) {
             picture.pixels = ready.picture.pixels;
             picture.region = ready.picture.region;
             std::lock_guard lock(mutex);
-            if (slot.generation == candidate.generation) slot = {};  // used once
+            std::erase_if(pending, [&](const Slot& slot) {  // used once
+                return slot.generation == candidate.generation;
+            });
             ++hitCount;
             return;
         }
@@ -103,7 +127,7 @@ int hits() {
 void setEnabled(bool on) {
     std::lock_guard lock(mutex);
     enabled = on;
-    if (!on) slot = {};
+    if (!on) pending.clear();
 }
 
 }  // namespace quorvane::picture_cache

@@ -28,7 +28,7 @@ wait_for_colour() {
 
 "$PROBE" bells >"$work/bells.log" &
 until grep -q ready "$work/bells.log"; do sleep 0.05; done
-bells() { grep -vc ready "$work/bells.log" || true; }
+bells() { grep -c '^bell$' "$work/bells.log" || true; }
 
 QUORVANE_TEST_DECODE_DELAY_MS=4000 "$QUORVANE" "$work/rot.jpg" &
 main=$(wait_for windows_titled "Quorvane - $work/rot.jpg" 20) || fail "no main window"

@@ -5,9 +5,12 @@
 //   x11-probe crop IN OUT X Y W H  saves that part of the picture IN as OUT
 //   x11-probe scene FILE W H VARIANT  writes a generated landscape (for screenshots)
 //   x11-probe watch PREFIX         prints "ms title" each time a window titled PREFIX... shows
+//   x11-probe clipboard TYPE       writes the clipboard's data of that MIME type to standard
+//   output;
+//                                  TARGETS lists the types, one a line
+//   x11-probe bells                prints "bell" for each bell the server rings, until killed
 //   x11-probe close WINDOW         asks a window to close as its close box does (WM_DELETE_WINDOW);
 //                                  Xvfb has no window manager to do it
-//   x11-probe bells                prints "ms" each time a client rings the bell, until killed
 //   x11-probe cover X Y W H MS     shows a grey window there for MS ms, as a window dragged across
 //                                  would, then takes it away
 #include <unistd.h>
@@ -18,10 +21,12 @@
 #include <xcb/xkb.h>
 #undef explicit
 
+#include <QClipboard>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -62,6 +67,34 @@ int closeWindow(const char* window) {
     const int failed = xcb_connection_has_error(connection);
     xcb_disconnect(connection);
     return failed ? 1 : 0;
+}
+
+// Prints "bell" each time any client rings the bell (XKB's bell notification), until killed.
+// Prints "ready" once it listens.
+int watchBells() {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) return 1;
+    xcb_xkb_use_extension_reply_t* use = xcb_xkb_use_extension_reply(
+        connection, xcb_xkb_use_extension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION),
+        nullptr);
+    const bool supported = use && use->supported;
+    std::free(use);
+    if (!supported) return 1;
+    const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(connection, &xcb_xkb_id);
+    xcb_xkb_select_events(connection, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_BELL_NOTIFY, 0,
+                          XCB_XKB_EVENT_TYPE_BELL_NOTIFY, 0, 0, nullptr);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    std::printf("ready\n");
+    std::fflush(stdout);
+    while (xcb_generic_event_t* event = xcb_wait_for_event(connection)) {
+        if (event->response_type == xkb->first_event &&
+            reinterpret_cast<xcb_xkb_bell_notify_event_t*>(event)->xkbType == XCB_XKB_BELL_NOTIFY) {
+            std::printf("bell\n");
+            std::fflush(stdout);
+        }
+        std::free(event);
+    }
+    return 0;
 }
 
 // Prints "<ms since the epoch> <title>" each time a top-level window whose title starts with
@@ -105,32 +138,6 @@ int watchTitles(const QByteArray& prefix) {
         usleep(10000);
     }
     xcb_disconnect(connection);
-    return 0;
-}
-
-// Prints "<ms since the epoch>" for each bell the server rings (XKB's bell notification), until
-// killed; the line "ready" once the notifications are asked for.
-int watchBells() {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection)) return 1;
-    std::free(xcb_xkb_use_extension_reply(
-        connection, xcb_xkb_use_extension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION),
-        nullptr));
-    const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(connection, &xcb_xkb_id);
-    if (!xkb || !xkb->present) return 1;
-    xcb_xkb_select_events(connection, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_BELL_NOTIFY, 0,
-                          XCB_XKB_EVENT_TYPE_BELL_NOTIFY, 0, 0, nullptr);
-    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    std::printf("ready\n");
-    std::fflush(stdout);
-    while (xcb_generic_event_t* event = xcb_wait_for_event(connection)) {
-        const auto* any = reinterpret_cast<const xcb_xkb_bell_notify_event_t*>(event);
-        if (event->response_type == xkb->first_event && any->xkbType == XCB_XKB_BELL_NOTIFY) {
-            std::printf("%lld\n", QDateTime::currentMSecsSinceEpoch());
-            std::fflush(stdout);
-        }
-        std::free(event);
-    }
     return 0;
 }
 
@@ -227,10 +234,23 @@ int main(int argc, char** argv) {
     if (argc >= 3 && command == "close") return closeWindow(argv[2]);
     if (argc >= 3 && command == "watch") return watchTitles(argv[2]);
     if (command == "bells") return watchBells();
+    if (argc >= 3 && command == "clipboard") {
+        QGuiApplication app(argc, argv);
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        if (!data || data->formats().isEmpty()) return 1;
+        const QByteArray bytes = QByteArray(argv[2]) == "TARGETS"
+                                     ? data->formats().join('\n').toUtf8() + '\n'
+                                     : data->data(QString::fromLatin1(argv[2]));
+        if (bytes.isEmpty()) return 1;
+        return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) ==
+                       size_t(bytes.size())
+                   ? 0
+                   : 1;
+    }
     if (argc >= 7 && command == "cover") return cover(argc, argv);
     std::fprintf(stderr,
                  "usage: x11-probe grab FILE | rect FILE R G B | make FILE W H R G B |\n"
                  "       crop IN OUT X Y W H | scene FILE W H VARIANT | close WINDOW |\n"
-                 "       watch PREFIX | bells | cover X Y W H MS\n");
+                 "       watch PREFIX | bells | clipboard TYPE | cover X Y W H MS\n");
     return 64;
 }

@@ -1,6 +1,9 @@
 // The slideshow window: opening it, choosing pictures into its list, clearing the list, and
 // what a person finds in it (tab order, names read out).
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 
 #include "slideshow_fixture.h"
 
@@ -23,9 +26,33 @@ TEST_F(PictureSelection, OnePictureReplacesTheWholeList) {
     EXPECT_FALSE(request.save);
     EXPECT_TRUE(request.multiple);
     EXPECT_EQ(request.fileName, QString());
-    EXPECT_EQ(form4().CommonDialog1.Filter, "Bilder (*.jpg)|*.jpg");
+    EXPECT_TRUE(form4().CommonDialog1.Filter.startsWith("Bilder (*.jpg)|*.jpg|Alle Bilder|*."));
+    const QStringList filters = CommonDialog::nameFilters(form4().CommonDialog1.Filter);
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_EQ(filters[0], "Bilder (*.jpg) (*.jpg)");
+    EXPECT_TRUE(request.selectedFilter.isEmpty());
+    EXPECT_TRUE(filters[1].startsWith("Alle Bilder (*.")) << filters[1].toStdString();
+    EXPECT_TRUE(filters[1].contains(" *.heic ")) << filters[1].toStdString();
     EXPECT_TRUE(form4().CommonDialog1.CancelError);
     EXPECT_EQ(form4().CommonDialog1.Flags, 0x80200);
+}
+
+TEST_F(PictureSelection, DroppedFilesAreAppendedInTheirOrder) {
+    setEntries({"alt.jpg"});
+    const QString b = picture("b.jpg"), a = picture("a.jpg");
+    const auto drop = [&](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        QWidget* list = form4().List1->viewport();
+        QDragEnterEvent enter({5, 5}, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list, &enter);
+        QDropEvent event({5, 5}, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list, &event);
+        return enter.isAccepted() && event.isAccepted();
+    };
+    EXPECT_TRUE(drop({QUrl::fromLocalFile(b), QUrl::fromLocalFile(a)}));
+    EXPECT_FALSE(drop({QUrl::fromLocalFile(a), QUrl::fromLocalFile(dir.path())}));
+    EXPECT_EQ(entries(), (QStringList{"alt.jpg", b, a}));
 }
 
 TEST_F(PictureSelection, SeveralPicturesBecomeFolderSlashNameInTheDialogsOrder) {

@@ -116,8 +116,16 @@ TEST_F(Form1Test, OpenShowsTheChosenPictureWithThePictureFilter) {
     EXPECT_EQ(form.Caption(), "Quorvane - " + portrait);
     EXPECT_EQ(twips(form.Image1->size()), QSize(2625, 3495));  // about 2621 x 3495
     ASSERT_EQ(app.chooser->requests.size(), 1);
-    EXPECT_EQ(app.chooser->requests[0].nameFilters,
-              QStringList{"Bilder *.JPG, *.BMP, *.GIF (*.jpg *.bmp *.gif)"});
+    // The design's filter first, so the dialog selects it; then every format the loader reads.
+    const QStringList filters = app.chooser->requests[0].nameFilters;
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_EQ(filters[0], "Bilder *.JPG, *.BMP, *.GIF (*.jpg *.bmp *.gif)");
+    EXPECT_TRUE(app.chooser->requests[0].selectedFilter.isEmpty());
+    ASSERT_TRUE(filters[1].startsWith("Alle Bilder (")) << filters[1].toStdString();
+    const QStringList masks = filters[1].mid(13).chopped(1).split(' ');
+    for (const char* mask : {"*.jpg", "*.jpeg", "*.bmp", "*.gif", "*.png", "*.tif", "*.tiff",
+                             "*.webp", "*.heic", "*.heif", "*.avif", "*.jxl"})
+        EXPECT_TRUE(masks.contains(mask)) << mask;
     EXPECT_FALSE(app.chooser->requests[0].multiple);
 }
 

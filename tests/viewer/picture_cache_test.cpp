@@ -1,5 +1,5 @@
-// The one-picture prefetch: a picture decoded ahead is used only while it still matches the
-// file and the size it is shown at; anything else decodes as if nothing had been prefetched.
+// The prefetch of up to two pictures: a picture decoded ahead is used only while it still matches
+// the file and the size it is shown at; anything else decodes as if nothing had been prefetched.
 #include "viewer/picture_cache.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ using testing::writePicture;
 class PictureCache : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    void TearDown() override { picture_cache::prefetch({}, {}, {}); }
+    void TearDown() override { picture_cache::prefetch(QString(), {}, {}); }
 
     // Prefetches path for `shown` and waits until the worker is done.
     void prefetch(const QString& path, QSize shown) {
@@ -57,6 +57,31 @@ TEST_F(PictureCache, ServesAMatchingPictureOnceAtItsShownSize) {
     EXPECT_EQ(picture.pixels.size(), QSize(100, 75));
     EXPECT_EQ(picture.size, QSize(400, 300));
     EXPECT_FALSE(decode(path, {100, 75}, picture)) << "a prefetched picture serves once";
+}
+
+TEST_F(PictureCache, KeepsTwoNeighboursUntilTheNextPrefetch) {
+    const QString a = writePicture(dir.filePath("a.jpg"), 400, 300, Qt::blue);
+    const QString b = writePicture(dir.filePath("b.jpg"), 400, 300, Qt::green);
+    const QString c = writePicture(dir.filePath("c.jpg"), 400, 300, Qt::red);
+    const auto shownFor = [](QSize) { return QSize(100, 75); };
+    Picture picture;
+
+    picture_cache::prefetch(QStringList{a, QString(), b}, shownFor, {});
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(decode(b, {100, 75}, picture));
+    EXPECT_TRUE(centreIs(picture, Qt::green));
+    EXPECT_TRUE(decode(a, {100, 75}, picture));
+    EXPECT_TRUE(centreIs(picture, Qt::blue));
+
+    // A third path is not kept; a newer prefetch drops what an earlier one decoded.
+    picture_cache::prefetch(QStringList{a, b, c}, shownFor, {});
+    QThreadPool::globalInstance()->waitForDone();
+    picture_cache::prefetch(QStringList{c}, shownFor, {});
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_FALSE(decode(a, {100, 75}, picture));
+    EXPECT_FALSE(decode(b, {100, 75}, picture));
+    EXPECT_TRUE(decode(c, {100, 75}, picture));
+    EXPECT_TRUE(centreIs(picture, Qt::red));
 }
 
 TEST_F(PictureCache, DecodesAsUsualWhenAnythingDiffers) {
