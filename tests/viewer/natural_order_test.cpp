@@ -10,8 +10,8 @@
 namespace quorvane {
 namespace {
 
-QStringList randomNames(QStringView alphabet, int count, quint32 seed) {
-    QRandomGenerator random(seed);
+QStringList randomNames(QStringView alphabet, int count, quint32 variant) {
+    QRandomGenerator random(variant);
     QStringList names;
     for (int i = 0; i < count; ++i) {
         QString name;
