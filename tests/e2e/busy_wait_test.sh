@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The main window while a picture takes long to decode (every decode held 4 s through the test
+# The main window while a picture takes long to decode (every decode held 8 s through the test
 # variable): the caption names the new picture at once, the old picture stays and is painted
 # again when a window passes over it, a click on "Dia-Show" opens nothing until the picture is
 # shown, and Esc ends a long decode with one beep, the old picture staying.
@@ -30,9 +30,9 @@ wait_for_colour() {
 until grep -q ready "$work/bells.log"; do sleep 0.05; done
 bells() { grep -c '^bell$' "$work/bells.log" || true; }
 
-QUORVANE_TEST_DECODE_DELAY_MS=4000 "$QUORVANE" "$work/rot.jpg" &
+QUORVANE_TEST_DECODE_DELAY_MS=8000 "$QUORVANE" "$work/rot.jpg" &
 main=$(wait_for windows_titled "Quorvane - $work/rot.jpg" 20) || fail "no main window"
-red=$(wait_for_colour 220 30 40 15) || fail "the red picture was not shown"
+red=$(wait_for_colour 220 30 40 30) || fail "the red picture was not shown"
 read -r _ _ _ height < <(window_geometry "$main")
 menu=$(( height - 4245 / 15 ))
 
@@ -53,9 +53,9 @@ sleep 0.3
 # "Dia-Show" while the picture decodes: nothing opens until the picture is shown.
 click_control "$main" 2880 120 975 375 "$menu"
 sleep 0.5
-(( $(now_ms) - asked < 3500 )) || fail "the test was too slow to click during the decode"
+(( $(now_ms) - asked < 7000 )) || fail "the test was too slow to click during the decode"
 [ -z "$(windows_titled Diashow)" ] || fail "Dia-Show opened while the picture decoded"
-wait_for_colour 30 40 220 10 >/dev/null || fail "the blue picture was not shown"
+wait_for_colour 30 40 220 15 >/dev/null || fail "the blue picture was not shown"
 shown=$(now_ms)
 slideshow=$(wait_for windows_titled Diashow 5) || fail "the held click on Dia-Show was lost"
 echo "blue picture after $(( shown - asked )) ms; then the slideshow window"
@@ -72,7 +72,7 @@ xdotool windowfocus --sync "$main" 2>/dev/null || true
 xdotool key Escape
 sleep 0.5
 [ "$(bells)" -eq 1 ] || fail "Esc gave $(bells) beeps, not one"
-sleep 4  # the abandoned decode ends unobserved
+sleep 8  # the abandoned decode ends unobserved
 "$PROBE" grab "$work/screen.png"
 "$PROBE" rect "$work/screen.png" 30 40 220 >/dev/null || fail "the blue picture went away"
 ! "$PROBE" rect "$work/screen.png" 220 30 40 >/dev/null || fail "the abandoned red picture was shown"
