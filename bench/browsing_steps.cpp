@@ -1,0 +1,230 @@
+// Stepping through a folder of 24-megapixel JPEGs in the real main window on the offscreen
+// platform, with keys sent as the window system sends them:
+//   - a step to a neighbour decoded ahead: from the key to the picture painted, median and worst
+//     of 10 steps, each after its neighbours had time to decode ahead (target: median <= 16 ms);
+//   - the same step when nothing was decoded ahead, the time of one decode;
+//   - holding → at 30 keys a second through 200 pictures without waiting: from the last key to
+//     the final picture painted (target: within one decode), and the peak memory of the program
+//     and its decoding workers after stepping through 10 and through 200 pictures (target:
+//     growth <= 16 MB).
+//
+//   bench_browsing_steps [--pictures N]    (default 200)
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "app/windows.h"
+#include "pictures/decode_worker.h"
+#include "pictures/worker_pool.h"
+#include "platform/app_context.h"
+#include "platform/platform.h"
+#include "viewer/browsing.h"
+#include "viewer/form1.h"
+#include "viewer/picture_cache.h"
+
+namespace {
+
+using namespace quorvane;
+
+constexpr QSize kPictureSize(6000, 4000);  // 24 megapixels
+
+// A photo-like picture: a gradient, shapes and fine noise, so the JPEG holds real detail.
+QImage makePhoto(int variant) {
+    QImage image(kPictureSize, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, kPictureSize.width(), kPictureSize.height());
+    sky.setColorAt(0, QColor::fromHsv((variant * 70) % 360, 120, 230));
+    sky.setColorAt(1, QColor::fromHsv((variant * 70 + 140) % 360, 200, 90));
+    painter.fillRect(image.rect(), sky);
+    for (int i = 0; i < 40; ++i) {
+        painter.setBrush(QColor::fromHsv((variant * 31 + i * 47) % 360, 180, 200));
+        painter.drawEllipse(
+            QPoint((i * 977 + variant * 311) % 6000, (i * 613 + variant * 97) % 4000), 150 + i * 11,
+            120 + i * 7);
+    }
+    painter.end();
+    quint32 state = 2463534242u + quint32(variant);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+            const int noise = int(state & 31) - 16;
+            const QRgb p = line[x];
+            line[x] =
+                qRgb(std::clamp(qRed(p) + noise, 0, 255), std::clamp(qGreen(p) + noise, 0, 255),
+                     std::clamp(qBlue(p) + noise, 0, 255));
+        }
+    }
+    return image;
+}
+
+// Three distinct photographs, copied to `count` files of their own names.
+QStringList makePictures(const QString& folder, int count) {
+    QStringList originals;
+    for (int variant = 0; variant < 3; ++variant) {
+        const QString path = QDir(folder).filePath(QStringLiteral(".original-%1.jpg").arg(variant));
+        makePhoto(variant).save(path, "JPG", 90);
+        originals << path;
+    }
+    QStringList pictures;
+    for (int i = 0; i < count; ++i) {
+        const QString path =
+            QDir(folder).filePath(QStringLiteral("IMG_%1.jpg").arg(i, 3, 10, QChar('0')));
+        QFile::copy(originals[i % originals.size()], path);
+        pictures << path;
+    }
+    return pictures;
+}
+
+// Peak resident memory in KiB of one process, from /proc.
+long peakKiB(pid_t pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+long programAndWorkersPeakKiB() {
+    long total = peakKiB(getpid());
+    for (pid_t pid : worker_pool::workerPids())
+        if (pid > 0) total += peakKiB(pid);
+    return total;
+}
+
+// Notes when Image1 is painted showing a given picture.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(ImageControl& image) : image_(image) { image.installEventFilter(this); }
+    // Runs events until Image1 was painted with path; the milliseconds since `since` started.
+    qint64 waitFor(const QString& path, const QElapsedTimer& since) {
+        expected_ = path;
+        paintedAt_ = -1;
+        since_ = &since;
+        while (paintedAt_ < 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return paintedAt_;
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && since_ && image_.picture().path == expected_ &&
+            paintedAt_ < 0)
+            // After the paint itself: the filter sees it first.
+            QTimer::singleShot(0, this, [this] { paintedAt_ = since_->elapsed(); });
+        return false;
+    }
+
+private:
+    ImageControl& image_;
+    QString expected_;
+    qint64 paintedAt_ = -1;
+    const QElapsedTimer* since_ = nullptr;
+};
+
+void settle(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+double median(std::vector<qint64> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : double(values[values.size() / 2]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Pictures are decoded in workers started from this program.
+    if (auto status = decode_worker::runIfRequested(argc, argv)) return *status;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QStringList args = QApplication::arguments();
+    const int countAt = int(args.indexOf("--pictures"));
+    const int count = countAt > 0 && countAt + 1 < args.size() ? args[countAt + 1].toInt() : 200;
+
+    QTemporaryDir dir;
+    std::printf("generating %d pictures of %d x %d ...\n", count, kPictureSize.width(),
+                kPictureSize.height());
+    const QStringList pictures = makePictures(dir.path(), count);
+
+    auto platform = Platform::real({});
+    AppContext ctx(*platform);
+    registerWindows(ctx);
+    worker_pool::start();
+    ctx.windows.Show(Form1::kName);
+    Form1& form1 = ctx.windows.get<Form1>();
+    QTest::qWaitForWindowExposed(&form1);
+    PaintWatch paints(*form1.Image1);
+    QElapsedTimer clock;
+
+    // One decode: a step to a picture nobody decoded ahead.
+    picture_cache::setEnabled(false);
+    browsing::show(ctx, pictures[0]);
+    settle(500);
+    std::vector<qint64> decodes;
+    for (int i = 1; i <= 3; ++i) {
+        clock.start();
+        QTest::keyClick(&form1, Qt::Key_Right);
+        decodes.push_back(paints.waitFor(pictures[i], clock));
+    }
+    const double decode = median(decodes);
+
+    // Steps to neighbours decoded ahead.
+    picture_cache::setEnabled(true);
+    browsing::show(ctx, pictures[10]);
+    std::vector<qint64> aheads;
+    for (int i = 11; i <= 20; ++i) {
+        settle(2500);  // time for both neighbours to decode ahead
+        clock.start();
+        QTest::keyClick(&form1, Qt::Key_Right);
+        aheads.push_back(paints.waitFor(pictures[i], clock));
+    }
+
+    // Holding → at 30 keys a second: through 10 pictures, then through all.
+    // The keys come from a timer, which runs while a picture decodes, as a held key's repeats do.
+    auto hold = [&](int from, int keys) {
+        browsing::show(ctx, pictures[from]);
+        settle(2500);
+        int sent = 0;
+        QTimer repeat;
+        repeat.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&repeat, &QTimer::timeout, [&] {
+            QTest::keyClick(&form1, Qt::Key_Right);
+            if (++sent == keys) {
+                repeat.stop();
+                clock.start();
+            }
+        });
+        repeat.start(33);
+        while (sent < keys) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return paints.waitFor(pictures[from + keys], clock);
+    };
+    const qint64 afterTen = hold(21, 10);
+    const long peakTen = programAndWorkersPeakKiB();
+    const qint64 afterAll = hold(0, count - 1);
+    const long peakAll = programAndWorkersPeakKiB();
+
+    std::printf("one decode (no decode ahead), median of 3:  %.0f ms\n", decode);
+    std::printf(
+        "step to a neighbour decoded ahead, 10 steps: median %.0f ms, worst %lld ms "
+        "(target: median <= 16 ms)\n",
+        median(aheads), *std::max_element(aheads.begin(), aheads.end()));
+    std::printf(
+        "30 keys a second, last key to final picture: %lld ms through 10, %lld ms "
+        "through %d (target: within one decode, %.0f ms)\n",
+        afterTen, afterAll, count - 1, decode);
+    std::printf(
+        "peak memory, program and workers: %.1f MB after 10 steps, %.1f MB after %d "
+        "(growth %.1f MB; target <= 16 MB)\n",
+        peakTen / 1024.0, peakAll / 1024.0, count - 1, (peakAll - peakTen) / 1024.0);
+    return 0;
+}
