@@ -52,13 +52,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(list_file::decode(written) == entries, "entries written and read back differ");
     check(list_file::encode(list_file::decode(written)) == written, "writing is not stable");
 
-    // Every 16th input also through a real file, as Command4 and Command5 do.
+    // Every 16th input also through a real file, as Command4 and Command5 do. A file with a NUL
+    // byte among its first bytes is no list file: reading it refuses it whole (321).
     if (size % 16 == 0) {
+        const bool text = !written.left(list_file::kTextCheckBytes).contains('\0') &&
+                          written.size() <= list_file::kMaxFileBytes;
         try {
             list_file::write(listPath, entries);
             check(list_file::read(listPath) == entries, "the file read back differs");
-        } catch (const VbError&) {
-            check(false, "the list file could not be written or read");
+            check(text, "a file that is no text was read as a list");
+        } catch (const VbError& error) {
+            check(!text && error.number() == err::kInvalidFileFormat,
+                  "the list file could not be written or read");
         }
     }
     return 0;
