@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/windows.h"
+#include "generated_photos.h"
 #include "pictures/decode_worker.h"
 #include "platform/app_context.h"
 #include "platform/platform.h"
@@ -28,39 +29,10 @@
 namespace {
 
 using namespace quorvane;
+using bench::kPictureSize;
+using bench::makePhoto;
 
-constexpr QSize kPictureSize(6000, 4000);  // 24 megapixels
 constexpr qint32 kInterval = 1000;
-
-// A photo-like picture: a gradient, shapes and fine noise, so the JPEG holds real detail.
-QImage makePhoto(int variant) {
-    QImage image(kPictureSize, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient sky(0, 0, kPictureSize.width(), kPictureSize.height());
-    sky.setColorAt(0, QColor::fromHsv((variant * 70) % 360, 120, 230));
-    sky.setColorAt(1, QColor::fromHsv((variant * 70 + 140) % 360, 200, 90));
-    painter.fillRect(image.rect(), sky);
-    for (int i = 0; i < 40; ++i) {
-        painter.setBrush(QColor::fromHsv((variant * 31 + i * 47) % 360, 180, 200));
-        painter.drawEllipse(
-            QPoint((i * 977 + variant * 311) % 6000, (i * 613 + variant * 97) % 4000), 150 + i * 11,
-            120 + i * 7);
-    }
-    painter.end();
-    quint32 state = 2463534242u + quint32(variant);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            state ^= state << 13, state ^= state >> 17, state ^= state << 5;
-            const int noise = int(state & 31) - 16;
-            const QRgb p = line[x];
-            line[x] =
-                qRgb(std::clamp(qRed(p) + noise, 0, 255), std::clamp(qGreen(p) + noise, 0, 255),
-                     std::clamp(qBlue(p) + noise, 0, 255));
-        }
-    }
-    return image;
-}
 
 // Three distinct photographs, copied to `count` files of their own names.
 QStringList makePictures(const QString& folder, int count) {
