@@ -38,24 +38,6 @@ using namespace quorvane;
 using bench::kPictureSize;
 using bench::makePhoto;
 
-// Three distinct photographs, copied to `count` files of their own names.
-QStringList makePictures(const QString& folder, int count) {
-    QStringList originals;
-    for (int variant = 0; variant < 3; ++variant) {
-        const QString path = QDir(folder).filePath(QStringLiteral(".original-%1.jpg").arg(variant));
-        makePhoto(variant).save(path, "JPG", 90);
-        originals << path;
-    }
-    QStringList pictures;
-    for (int i = 0; i < count; ++i) {
-        const QString path =
-            QDir(folder).filePath(QStringLiteral("IMG_%1.jpg").arg(i, 3, 10, QChar('0')));
-        QFile::copy(originals[i % originals.size()], path);
-        pictures << path;
-    }
-    return pictures;
-}
-
 // Peak resident memory in KiB of one process, from /proc.
 long peakKiB(pid_t pid) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -125,7 +107,9 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     std::printf("generating %d pictures of %d x %d ...\n", count, kPictureSize.width(),
                 kPictureSize.height());
-    const QStringList pictures = makePictures(dir.path(), count);
+    const QStringList pictures = bench::makePictures(dir.path(), count, [](int i) {
+        return QStringLiteral("IMG_%1.jpg").arg(i, 3, 10, QChar('0'));
+    });
 
     auto platform = Platform::real({});
     AppContext ctx(*platform);

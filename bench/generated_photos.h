@@ -1,10 +1,13 @@
 #pragma once
 // 24-megapixel photo-like JPEGs for the benchmarks that step through many pictures.
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QSize>
 #include <algorithm>
+#include <functional>
 
 namespace quorvane::bench {
 
@@ -38,6 +41,25 @@ inline QImage makePhoto(int variant) {
         }
     }
     return image;
+}
+
+// Three distinct photographs, copied to `count` files named nameOf(0), nameOf(1) ... in folder.
+// The originals are hidden files, so a folder listing sees only the copies.
+inline QStringList makePictures(const QString& folder, int count,
+                                const std::function<QString(int)>& nameOf) {
+    QStringList originals;
+    for (int variant = 0; variant < 3; ++variant) {
+        const QString path = QDir(folder).filePath(QStringLiteral(".original-%1.jpg").arg(variant));
+        makePhoto(variant).save(path, "JPG", 90);
+        originals << path;
+    }
+    QStringList pictures;
+    for (int i = 0; i < count; ++i) {
+        const QString path = QDir(folder).filePath(nameOf(i));
+        QFile::copy(originals[i % originals.size()], path);
+        pictures << path;
+    }
+    return pictures;
 }
 
 }  // namespace quorvane::bench

@@ -34,24 +34,6 @@ using bench::makePhoto;
 
 constexpr qint32 kInterval = 1000;
 
-// Three distinct photographs, copied to `count` files of their own names.
-QStringList makePictures(const QString& folder, int count) {
-    QStringList originals;
-    for (int variant = 0; variant < 3; ++variant) {
-        const QString path = QDir(folder).filePath(QStringLiteral("original-%1.jpg").arg(variant));
-        makePhoto(variant).save(path, "JPG", 90);
-        originals << path;
-    }
-    QStringList pictures;
-    for (int i = 0; i < count; ++i) {
-        const QString path =
-            QDir(folder).filePath(QStringLiteral("bild-%1.jpg").arg(i, 2, 10, QChar('0')));
-        QFile::copy(originals[i % originals.size()], path);
-        pictures << path;
-    }
-    return pictures;
-}
-
 // The end message ends the run. (QCoreApplication::quit() would first try to close every
 // window, which the windows answer by unloading themselves.)
 struct EndMessage : MessageBoxes {
@@ -86,7 +68,9 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     std::printf("generating %d pictures of %d x %d ...\n", count, kPictureSize.width(),
                 kPictureSize.height());
-    const QStringList pictures = makePictures(dir.path(), count);
+    const QStringList pictures = bench::makePictures(dir.path(), count, [](int i) {
+        return QStringLiteral("bild-%1.jpg").arg(i, 2, 10, QChar('0'));
+    });
 
     QElapsedTimer clock;
     QEventLoop show;
