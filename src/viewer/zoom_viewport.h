@@ -33,7 +33,7 @@ public:
 
     QSizeF view() const { return view_; }
     QSize upright() const { return upright_; }
-    QSize pictureSize() const;  // as shown: turned
+    QSize pictureSize() const;            // as shown: turned
     int turns() const { return turns_; }  // quarter turns clockwise, 0..3
 
     double scale() const { return scale_; }
