@@ -34,6 +34,7 @@ public:
 
     // The tile, marked as just used; null when not kept.
     const QImage* find(const TileKey& key);
+    bool contains(const TileKey& key) const { return index_.count(key) > 0; }
     // Keeps a tile (replacing one of the same key), dropping the oldest ones past the budget.
     void insert(const TileKey& key, QImage tile);
     void clear();

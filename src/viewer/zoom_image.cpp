@@ -65,17 +65,34 @@ void ZoomImage::changed() {
     update();
 }
 
+QRect ZoomImage::visibleTiles(int* level) const {
+    *level = tile_grid::levelFor(viewport_.scale() * devicePixelRatioF());
+    return tile_grid::tilesCovering(viewport_.visiblePart(), viewport_.pictureSize(), *level);
+}
+
+TileKey ZoomImage::keyOf(int level, QPoint tile) const {
+    return {header_.path, viewport_.turns(), level, tile};
+}
+
 void ZoomImage::requestTiles() {
-    const QSize turned = viewport_.pictureSize();
-    const int level = tile_grid::levelFor(viewport_.scale() * devicePixelRatioF());
-    const QRect range = tile_grid::tilesCovering(viewport_.visiblePart(), turned, level);
+    int level = 0;
+    const QRect range = visibleTiles(&level);
     QRect missing;
     for (int row = range.top(); row <= range.bottom(); ++row)
         for (int column = range.left(); column <= range.right(); ++column)
-            if (!cache_.find({header_.path, viewport_.turns(), level, {column, row}}))
-                missing |= QRect(column, row, 1, 1);
+            if (!cache_.find(keyOf(level, {column, row}))) missing |= QRect(column, row, 1, 1);
     if (missing.isEmpty()) return loader_.cancel();
     loader_.request(header_, viewport_.turns(), level, missing);
+}
+
+bool ZoomImage::isSharp() const {
+    if (!showsView() || !hasPicture()) return true;
+    int level = 0;
+    const QRect range = visibleTiles(&level);
+    for (int row = range.top(); row <= range.bottom(); ++row)
+        for (int column = range.left(); column <= range.right(); ++column)
+            if (!cache_.contains(keyOf(level, {column, row}))) return false;
+    return true;
 }
 
 void ZoomImage::tilesReady(TileLoader::Tiles tiles) {
@@ -168,13 +185,12 @@ void ZoomImage::paintView(QPainter& painter) {
     const QRectF clip(rect());
     drawPart(painter, shown.pixels, QRectF(shown.shownRegion()), whole, scale, clip);
 
-    const int level = tile_grid::levelFor(deviceScale);
+    int level = 0;
+    const QRect range = visibleTiles(&level);
     const QSize turned = viewport_.pictureSize();
-    const QRect range = tile_grid::tilesCovering(viewport_.visiblePart(), turned, level);
     for (int row = range.top(); row <= range.bottom(); ++row) {
         for (int column = range.left(); column <= range.right(); ++column) {
-            const QImage* tile =
-                cache_.find({header_.path, viewport_.turns(), level, {column, row}});
+            const QImage* tile = cache_.find(keyOf(level, {column, row}));
             if (!tile) continue;
             drawPart(painter, *tile, QRectF(tile_grid::tileRect({column, row}, turned, level)),
                      whole, scale, clip);

@@ -49,8 +49,10 @@ public:
     // Hides the mouse pointer after kHidePointerMs without movement (fullscreen).
     void setHidesPointer(bool hides);
 
+    // Whether every tile the view shows has been decoded (the view is sharp).
+    bool isSharp() const;
     const TileLoader& loader() const { return loader_; }
-    TileCache& tiles() { return cache_; }
+    const TileCache& tiles() const { return cache_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -66,6 +68,9 @@ private:
     bool hasPicture() const { return !header_.size.isEmpty(); }
     void changed();
     void requestTiles();
+    // The tiles the view shows now, their level, and a tile's key.
+    QRect visibleTiles(int* level) const;
+    TileKey keyOf(int level, QPoint tile) const;
     void updateCursor();
     void paintView(QPainter& painter);
     void tilesReady(TileLoader::Tiles tiles);
