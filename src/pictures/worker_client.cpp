@@ -234,25 +234,27 @@ QSize WorkerClient::open(int fd) {
     return size;
 }
 
-void WorkerClient::decode(Picture& picture, int fd, QSize shown, QSize visible) {
+void WorkerClient::decodeRegion(Picture& picture, int fd, QRect region, QSize out) {
     Request request;
     request.op = Op::Decode;
     request.width = picture.size.width();
     request.height = picture.size.height();
-    request.shownWidth = shown.width();
-    request.shownHeight = shown.height();
-    request.visibleWidth = visible.width();
-    request.visibleHeight = visible.height();
+    request.regionX = region.x();
+    request.regionY = region.y();
+    request.regionWidth = region.width();
+    request.regionHeight = region.height();
+    request.outWidth = out.width();
+    request.outHeight = out.height();
     int pixels = -1;
     const Reply reply = ask(request, fd, pixels);
     QImage image = reply.error == 0 ? mapPixels(reply, pixels) : QImage();
     if (pixels >= 0) close(pixels);
-    const QRect region(reply.regionX, reply.regionY, reply.regionWidth, reply.regionHeight);
+    const QRect shown(reply.regionX, reply.regionY, reply.regionWidth, reply.regionHeight);
     if (image.isNull() || QSize(reply.width, reply.height) != picture.size ||
-        !(region.isEmpty() || QRect(QPoint(), picture.size).contains(region)))
+        !(shown.isEmpty() || QRect(QPoint(), picture.size).contains(shown)))
         failed();
     picture.pixels = std::move(image);
-    picture.region = region.isEmpty() ? QRect() : region;
+    picture.region = shown.isEmpty() ? QRect() : shown;
 }
 
 }  // namespace quorvane

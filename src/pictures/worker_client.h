@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <QRect>
 #include <QSize>
 
 #include "pictures/worker_protocol.h"
@@ -32,8 +33,8 @@ public:
     // picture's upright size. Throws VbError 481 for what the worker refuses or fails on, or
     // when it dies or hangs; it is then replaced.
     QSize open(int fd);
-    // Decodes the open picture file `fd` into picture as picture_loader::decode does.
-    void decode(Picture& picture, int fd, QSize shown, QSize visible);
+    // Decodes the open picture file `fd` into picture as picture_loader::decodeRegion does.
+    void decodeRegion(Picture& picture, int fd, QRect region, QSize out);
 
 private:
     // Sends the request with the file and waits for the reply and the memfd sent with it (-1 if

@@ -50,7 +50,12 @@ Form4::Form4(AppContext& ctx)
     setCaption(QStringLiteral("Diashow"));
     setWindowIcon(slideshow_icons::window());
     resize(twipsRect(60, 345, 5625, 4275).size());
+    createControls();
+    placeControls();
+    connectEvents();
+}
 
+void Form4::createControls() {
     Command1 = makeWrappingButton(this, "Command1", QStringLiteral("Dateien auswählen"));
     Command4 = makePictureButton(this, "Command4", slideshow_icons::floppyDisk(),
                                  QStringLiteral("Liste speichern unter"));
@@ -79,7 +84,9 @@ Form4::Form4(AppContext& ctx)
     Timer1->setObjectName("Timer1");
     Timer1->setEnabled(true);
     Timer1->setInterval(0);
+}
 
+void Form4::placeControls() {
     // clang-format off
     const struct { QWidget* control; int left, top, width, height; } layout[] = {
         // control      left   top  width height
@@ -107,7 +114,9 @@ Form4::Form4(AppContext& ctx)
     setTabOrder(Command4, Command5);
     setTabOrder(Command5, Command6);
     setTabOrder(Command6, ProgressBar1);
+}
 
+void Form4::connectEvents() {
     // Files dropped onto the list are added to it, as "Dateien auswählen" adds them.
     new FileDropTarget(*List1->viewport(), [this](const QStringList& files) {
         for (const QString& file : files) List1->AddItem(file);

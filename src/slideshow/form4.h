@@ -48,6 +48,10 @@ public:
     CommonDialog CommonDialog1;
 
 private:
+    void createControls();
+    void placeControls();  // in twips, with the tab order
+    void connectEvents();
+
     // Decodes the entry the next step shows in the background while the timer runs.
     void prefetchNextPicture();
     AppContext& ctx_;

@@ -79,6 +79,12 @@ full=$(wait_for windows_titled "$folder/1.jpg" 10) || fail "no full view"
 xdotool windowfocus --sync "$full" 2>/dev/null || true
 xdotool key space
 wait_for windows_titled "$folder/2.png" 10 >/dev/null || fail "the full view did not step"
+# Ctrl+C in the full view copies its picture, upright and at its stored size.
+xdotool key ctrl+c
+sleep 0.5
+"$PROBE" clipboard image/png >"$work/copied.png" || fail "no image on the clipboard from the full view"
+read -r _ _ w h < <("$PROBE" rect "$work/copied.png" 255 0 255) || fail "the copied image is not the picture"
+(( w == 200 && h == 300 )) || fail "the full view copied ${w}x$h, not the stored 200x300"
 "$PROBE" close "$full"
 wait_for windows_titled "Quorvane - $folder/2.png" 10 >/dev/null ||
   fail "the main window does not show the full view's picture"

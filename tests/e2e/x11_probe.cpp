@@ -18,6 +18,10 @@
 //                                  Xvfb has no window manager to do it
 //   x11-probe cover X Y W H MS     shows a grey window there for MS ms, as a window dragged across
 //                                  would, then takes it away
+//   x11-probe drag X Y URI...      shows a small window there as a file manager's file would; a
+//                                  press in it starts a real X drag of the URIs (text/uri-list);
+//                                  prints "ready" once shown, then "dropped" or "refused";
+//                                  ends 5 s later, once the target surely has the data
 #include <unistd.h>
 #include <xcb/xcb.h>
 // xcb's XKB header names a member `explicit`, a C++ keyword (libxcb 1.15); Qt includes it the same
@@ -28,10 +32,12 @@
 
 #include <QClipboard>
 #include <QDateTime>
+#include <QDrag>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -40,6 +46,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QTimer>
+#include <QUrl>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -192,6 +199,49 @@ bool isChecker(const QImage& image, QRect part) {
     return true;
 }
 
+// A file manager's file: pressing the mouse in this window starts dragging the URIs, as a real
+// X drag and drop (XDND) to whichever window the pointer is released over.
+class DragSource : public QRasterWindow {
+public:
+    explicit DragSource(QList<QUrl> urls) : urls_(std::move(urls)) {}
+
+protected:
+    void exposeEvent(QExposeEvent* event) override {
+        QRasterWindow::exposeEvent(event);
+        if (!isExposed() || announced_) return;
+        announced_ = true;
+        std::printf("ready\n");
+        std::fflush(stdout);
+    }
+    void mousePressEvent(QMouseEvent*) override {
+        auto* data = new QMimeData;
+        data->setUrls(urls_);
+        // On the heap and kept: the target fetches the data after the drop, through the drag.
+        auto* drag = new QDrag(this);
+        drag->setMimeData(data);
+        const Qt::DropAction done = drag->exec(Qt::CopyAction);
+        std::printf("%s\n", done == Qt::IgnoreAction ? "refused" : "dropped");
+        std::fflush(stdout);
+        // The source stays until the target surely has the data.
+        QTimer::singleShot(5000, qApp, &QCoreApplication::quit);
+    }
+
+private:
+    QList<QUrl> urls_;
+    bool announced_ = false;
+};
+
+int drag(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    QList<QUrl> urls;
+    for (int i = 4; i < argc; ++i) urls << QUrl(QString::fromLocal8Bit(argv[i]));
+    DragSource window(urls);
+    window.setFlags(Qt::Window | Qt::BypassWindowManagerHint);
+    window.setGeometry(std::atoi(argv[2]), std::atoi(argv[3]), 60, 60);
+    window.show();
+    return app.exec();
+}
+
 QImage scene(int width, int height, quint32 variant) {
     QRandomGenerator random(variant);
     auto between = [&](double low, double high) {
@@ -297,9 +347,11 @@ int main(int argc, char** argv) {
                    : 1;
     }
     if (argc >= 7 && command == "cover") return cover(argc, argv);
+    if (argc >= 5 && command == "drag") return drag(argc, argv);
     std::fprintf(stderr,
                  "usage: x11-probe grab FILE | rect FILE R G B | make FILE W H R G B |\n"
                  "       crop IN OUT X Y W H | scene FILE W H VARIANT | close WINDOW |\n"
-                 "       watch PREFIX | bells | clipboard TYPE | cover X Y W H MS\n");
+                 "       watch PREFIX | bells | clipboard TYPE | cover X Y W H MS |\n"
+                 "       drag X Y URI...\n");
     return 64;
 }

@@ -27,6 +27,7 @@ namespace quorvane {
 namespace {
 
 using testing::errorOf;
+using testing::fileBytes;
 using testing::makeTestImage;
 using testing::meanDifference;
 using testing::referencePixels;
@@ -43,11 +44,6 @@ int loadError(const QString& path) {
         Picture picture = picture_loader::open(path);
         picture_loader::decode(picture, {});
     });
-}
-
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A JPEG whose frame header claims another size.
