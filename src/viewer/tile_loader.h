@@ -1,7 +1,8 @@
 #pragma once
-// Decodes the tiles a zoomed view still lacks, off the GUI thread, one request at a time. Each
-// request replaces the one before: a replaced request that has not started never decodes, and
-// the result of one that had started is thrown away. Finished tiles come back on the GUI thread.
+// Decodes the tiles a zoomed view still lacks, off the GUI thread, one request at a time, as one
+// region of the picture at the tiles' scale from the decoding workers, cut into tiles. Each
+// request replaces the one before: a replaced request that has not started decoding never does,
+// and the result of one that had started is thrown away. Tiles come back on the GUI thread.
 
 #include <QImage>
 #include <QObject>
@@ -41,8 +42,11 @@ private:
         std::atomic<quint64> latest{0};
         std::atomic<int> decoded{0};
         std::atomic<int> dropped{0};
+        std::shared_ptr<std::atomic<bool>> cancelled;  // the newest request's; GUI thread only
     };
-    static Tiles decode(const Picture& upright, int turns, int level, QRect tiles);
+    // Empty when cancelled or when the picture cannot be decoded.
+    static Tiles decode(const Picture& upright, int turns, int level, QRect tiles,
+                        const std::atomic<bool>& cancelled);
 
     std::function<void(Tiles)> ready_;
     std::shared_ptr<State> state_ = std::make_shared<State>();

@@ -60,14 +60,20 @@ protected:
         QTest::keyClick(&form3, key.key(), key.keyboardModifiers());
         QApplication::processEvents();
     }
-    // What the view shows around its centre, against the picture's own pixels there (turned).
+    // What the view shows around its centre, against the picture (turned) scaled to the view's
+    // scale: mean difference of the colour channels.
     static double differenceAtCentre(Form3& form3, const QImage& picture) {
         EXPECT_TRUE(waitUntil([&] { return form3.Image1->isSharp(); })) << "no sharp tiles came";
         const QImage shown = form3.Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QRect part(shown.width() / 2 - 100, shown.height() / 2 - 100, 200, 200);
-        const QPointF corner = form3.Image1->viewport().pictureRect().topLeft();
-        const QRect source = part.translated(-qRound(corner.x()), -qRound(corner.y()));
-        return testing::meanDifference(shown.copy(part), picture.copy(source));
+        const QRectF whole = form3.Image1->viewport().pictureRect();
+        const QImage scaled = whole.width() == picture.width()
+                                  ? picture
+                                  : picture.scaled(whole.size().toSize(), Qt::IgnoreAspectRatio,
+                                                   Qt::SmoothTransformation);
+        const QRect source = part.translated(-qRound(whole.x()), -qRound(whole.y()));
+        return testing::meanDifference(shown.copy(part),
+                                       scaled.copy(source).convertToFormat(QImage::Format_RGB32));
     }
 
     QTemporaryDir dir;
@@ -133,6 +139,18 @@ TEST_F(ZoomView, At100PercentTheTilesShowThePicturesOwnPixelsAlsoTurned) {
     press(form3, Qt::Key_1);
     EXPECT_LT(differenceAtCentre(form3, turning::turnImage(scene, 3)), 2.0);
     EXPECT_LE(form3.Image1->tiles().bytes(), ZoomImage::kTileBudget);
+}
+
+TEST_F(ZoomView, BelowAndAt100PercentAJpegsTilesMatchTheWholePictureScaled) {
+    const QImage large = testing::makeTestImage({3200, 2400});
+    ASSERT_TRUE(testing::writePicture(path("1 szene.png"), large, "jpg", 95));
+    const QImage decoded = testing::referencePixels(path("1 szene.png"), large.size());
+    Form3& form3 = openFullView();
+    press(form3, Qt::Key_1);
+    EXPECT_LT(differenceAtCentre(form3, decoded), 2.0);
+    for (int i = 0; i < 4; ++i) press(form3, Qt::Key_Minus);  // 41 %: tiles at half the size
+    EXPECT_NEAR(form3.Image1->viewport().scale(), 0.4096, 1e-9);
+    EXPECT_LT(differenceAtCentre(form3, decoded), 4.0);
 }
 
 TEST_F(ZoomView, FullscreenCoversTheScreenHidesThePointerAndGivesTheWindowBack) {
