@@ -70,8 +70,10 @@ Form1::Form1(AppContext& ctx)
     setGeometry(inner.adjusted(0, 0, 0, menuHeight));
 
     browsing::attach(ctx, *this, Image1, false);
-    for (const auto& [keys, quarters] : {std::pair(QKeySequence(Qt::Key_R), 1),
-                                         std::pair(QKeySequence(Qt::SHIFT | Qt::Key_R), -1)}) {
+    // R turns clockwise, Shift+R counter-clockwise.
+    for (const int quarters : {1, -1}) {
+        const QKeySequence keys =
+            quarters > 0 ? QKeySequence(Qt::Key_R) : QKeySequence(Qt::SHIFT | Qt::Key_R);
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this,

@@ -29,8 +29,7 @@ void drawPart(QPainter& painter, const QImage& pixels, QRectF from, QRectF whole
 }  // namespace
 
 ZoomImage::ZoomImage(QWidget* parent)
-    : ImageControl(parent),
-      loader_([this](TileLoader::Tiles tiles) { tilesReady(std::move(tiles)); }) {
+    : ImageControl(parent), loader_([this](const TileLoader::Tiles& tiles) { tilesReady(tiles); }) {
     pointerTimer_.setSingleShot(true);
     pointerTimer_.setInterval(kHidePointerMs);
     connect(&pointerTimer_, &QTimer::timeout, this, [this] {
@@ -95,8 +94,8 @@ bool ZoomImage::isSharp() const {
     return true;
 }
 
-void ZoomImage::tilesReady(TileLoader::Tiles tiles) {
-    for (auto& [key, image] : tiles) cache_.insert(key, std::move(image));
+void ZoomImage::tilesReady(const TileLoader::Tiles& tiles) {
+    for (const auto& [key, image] : tiles) cache_.insert(key, image);
     update();
 }
 

@@ -73,7 +73,7 @@ private:
     TileKey keyOf(int level, QPoint tile) const;
     void updateCursor();
     void paintView(QPainter& painter);
-    void tilesReady(TileLoader::Tiles tiles);
+    void tilesReady(const TileLoader::Tiles& tiles);
 
     QRect area_;
     bool windowFits_ = true;
