@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QWheelEvent>
+#include <utility>
 
 #include "platform/errors.h"
 #include "platform/twips.h"
@@ -55,8 +56,14 @@ void Form3::Form_Unload() {
 }
 
 void Form3::showPicture(const QString& path) {
-    turns_ = 0;
-    fitShown(path);
+    // A picture that cannot be shown leaves the shown one as it was, turned or not.
+    const int before = std::exchange(turns_, 0);
+    try {
+        fitShown(path);
+    } catch (...) {
+        turns_ = before;
+        throw;
+    }
 }
 
 void Form3::fitShown(const QString& path) {
