@@ -1,6 +1,7 @@
 #include "support/streamed_pictures.h"
 
 #include <gif_lib.h>
+#include <jpeglib.h>
 #include <spng.h>
 #include <zlib.h>
 
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -176,6 +178,71 @@ bool writePlainPng(const QString& path, QSize size, QRgb colour, const QList<QRe
     appendChunk(png, "IEND", {});
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(png) == png.size();
+}
+
+namespace {
+
+// A grey JPEG of `rows` x `width` samples by libjpeg, restarting after every row of blocks.
+QByteArray greyJpeg(int width, const std::vector<std::vector<uchar>>& rows) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr error{};
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &length);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(rows.size());
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    cinfo.restart_in_rows = 1;
+    jpeg_start_compress(&cinfo, TRUE);
+    for (const std::vector<uchar>& row : rows) {
+        JSAMPROW line = const_cast<uchar*>(row.data());
+        jpeg_write_scanlines(&cinfo, &line, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray jpeg(reinterpret_cast<const char*>(buffer), qsizetype(length));
+    std::free(buffer);
+    return jpeg;
+}
+
+}  // namespace
+
+bool writePlainJpeg(const QString& path, QSize size, int grey, QRect black) {
+    // Two rows of blocks: a plain one, and one with the black blocks.
+    const int width = size.width();
+    const std::vector<uchar> plain(static_cast<size_t>(width), static_cast<uchar>(grey));
+    std::vector<uchar> marked = plain;
+    std::fill(marked.begin() + black.left(), marked.begin() + black.right() + 1, uchar(0));
+    std::vector<std::vector<uchar>> rows(8, plain);
+    rows.resize(16, marked);
+    QByteArray jpeg = greyJpeg(width, rows);
+
+    // The headers end where the scan's coded data starts; a restart marker ends the first row.
+    const qsizetype scan = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
+    const qsizetype frame = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    const qsizetype restart = jpeg.indexOf(QByteArray("\xFF\xD0", 2), scan);
+    const qsizetype end = jpeg.indexOf(QByteArray("\xFF\xD9", 2), restart);
+    if (scan < 0 || frame < 0 || restart < 0 || end < 0) return false;
+    const qsizetype data = scan + 2 + (uchar(jpeg[scan + 2]) << 8 | uchar(jpeg[scan + 3]));
+    jpeg[frame + 5] = char(size.height() >> 8);
+    jpeg[frame + 6] = char(size.height());
+    const QByteArray plainRow = jpeg.mid(data, restart - data);
+    const QByteArray markedRow = jpeg.mid(restart + 2, end - restart - 2);
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg.left(data)) != data) return false;
+    const int blockRows = (size.height() + 7) / 8;
+    for (int r = 0; r < blockRows; ++r) {
+        const bool isMarked = r * 8 >= black.top() && r * 8 <= black.bottom();
+        file.write(isMarked ? markedRow : plainRow);
+        if (r + 1 < blockRows) file.write(QByteArray("\xFF", 1) + char(0xD0 + r % 8));
+    }
+    return file.write(QByteArray("\xFF\xD9", 2)) == 2;
 }
 
 bool writeBmp(const QString& path, QSize size, const RowSource& rows, const BmpOptions& options) {
