@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QLabel>
+#include <QShortcut>
 
 #include "about/frm_about.h"
 #include "platform/app_info.h"
@@ -11,6 +12,7 @@
 #include "viewer/fit_picture.h"
 #include "viewer/picture_filter.h"
 #include "viewer/replace.h"
+#include "viewer/turning.h"
 
 namespace quorvane {
 
@@ -68,6 +70,13 @@ Form1::Form1(AppContext& ctx)
     setGeometry(inner.adjusted(0, 0, 0, menuHeight));
 
     browsing::attach(ctx, *this, Image1, false);
+    for (const auto& [keys, quarters] : {std::pair(QKeySequence(Qt::Key_R), 1),
+                                         std::pair(QKeySequence(Qt::SHIFT | Qt::Key_R), -1)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this,
+                guarded([this, quarters] { turnPicture(quarters); }));
+    }
 }
 
 void Form1::Form_Load() {
@@ -130,6 +139,21 @@ void Form1::Command2_Click() {
 
 void Form1::info_Click() {
     noErrorHandling([&] { ctx_.windows.Show(frmAbout::kName); });  // not modal, no owner
+}
+
+void Form1::turnPicture(int quarters) {
+    const Picture& shown = Image1->picture();
+    if (shown.isEmpty()) return;
+    if (shown.pixels.cacheKey() != turnedPixels_) turns_ = 0;
+    const int turns = turning::normalised(turns_ + quarters);
+    errorsEndHandler(
+        [&] {
+            const QString path = shown.path;  // FitPicture replaces the shown picture
+            FitPicture(path, *Picture1, *Image1, kBoxWidth, kBoxHeight, turns);
+            turns_ = turns;
+            turnedPixels_ = Image1->picture().pixels.cacheKey();
+        },
+        [&](const VbError&) { ctx_.platform.beep(); });
 }
 
 QString Form1::Replace(const QString& Text, const QString& sOld, const QString& sNew, qint32 Start,
