@@ -217,6 +217,7 @@ bool composeFrame(GifFileType* gif, const Frame& frame, QRect clip, Composer& co
 class GifBackend final : public Backend {
 public:
     const char* name() const override { return "gif"; }
+    bool streamsRows() const override { return true; }
 
     bool recognises(QByteArrayView head) const override {
         return head.startsWith("GIF87a") || head.startsWith("GIF89a");

@@ -71,8 +71,11 @@ QSize checkedHeader(QImageReader& reader, QIODevice& file, const QString& path) 
     // canRead() first: after size() some readers (ICO) no longer find their header.
     if (!reader.canRead()) picture_file::refuse(path);
     const QSize stored = headerSize(reader);
-    if (!picture_file::plausible(stored)) picture_file::refuse(path);
-    if (reader.format() == "jpeg") {
+    // libjpeg streams a JPEG's rows (and decodes it at a reduced scale or clipped); Qt's other
+    // readers make the whole image.
+    const bool jpeg = reader.format() == "jpeg";
+    if (!picture_file::plausible(stored, jpeg)) picture_file::refuse(path);
+    if (jpeg) {
         const qint64 working = jpegWorkingBytes(file, stored);
         if (working > kMaxJpegWorkingBytes) picture_file::refuse(path);
     }
@@ -200,7 +203,7 @@ Header checkedHeader(const Backend& backend, QIODevice& file, const QString& pat
     } catch (const VbError&) {
         picture_file::refuse(path);
     }
-    if (!picture_file::plausible(header.stored)) picture_file::refuse(path);
+    if (!picture_file::plausible(header.stored, backend.streamsRows())) picture_file::refuse(path);
     return header;
 }
 

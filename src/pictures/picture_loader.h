@@ -25,13 +25,18 @@ namespace quorvane {
 
 namespace picture_loader {
 
-// A header may claim any size. Pictures with more pixels than this, or a side longer than
-// kMaxSide, are not pictures but decompression bombs: no camera or screen needs them.
+// A header may claim any size. A side longer than kMaxSide (the longest that JPEG and GIF can
+// store) is refused. Formats whose rows stream through the downscaler (JPEG, PNG, TIFF, BMP,
+// GIF) take memory for what they deliver, whatever the picture's size: they are limited by
+// that side and by the decoding worker's processor time alone. Decoders that hold the whole
+// frame (HEIC, AVIF, JPEG XL, and Qt's other readers) refuse more pixels than kMaxPixels: no
+// camera or screen needs them, and a decompression bomb would take gigabytes.
 constexpr qint64 kMaxPixels = qint64(1) << 28;  // 268 megapixels, 16384 x 16384
 constexpr int kMaxSide = 65535;
-// The most memory a decoder may take for the image it decodes (Qt's own default). JPEGs decode
-// at a reduced scale or clipped to a screen and stay far below it; other formats decode whole,
-// which bounds them to about 32 megapixels.
+// The most memory a decoder may take for the image it decodes (Qt's own default): the output
+// of a streamed format; the 1/8-scale or clipped image of a JPEG, which fits JPEGs of up to
+// 2 gigapixels; the whole image of the others, which bounds those to about 32 megapixels. A
+// region delivered at 100 % may have up to 32 megapixels.
 constexpr qint64 kMaxDecodedBytes = qint64(128) << 20;
 
 // A progressive JPEG (or one with several scans) keeps all its DCT coefficients in memory while
