@@ -37,6 +37,13 @@ std::unique_ptr<AnimationDecoder> gifAnimation(QIODevice& device);
 // An APNG, each frame's data decoded through libspng. Throws VbError 481 for a still PNG.
 std::unique_ptr<AnimationDecoder> apngAnimation(QIODevice& device);
 
+// An AVIF image sequence through libavif. Throws VbError 481 for a file of one image.
+std::unique_ptr<AnimationDecoder> avifAnimation(QIODevice& device);
+
+// An animated JPEG XL through libjxl, its frames coalesced by libjxl. Throws VbError 481 for
+// a still picture.
+std::unique_ptr<AnimationDecoder> jxlAnimation(QIODevice& device);
+
 // An animated WebP, composed by libwebp's animation decoder. The whole file is read.
 std::unique_ptr<AnimationDecoder> webpAnimation(QIODevice& device);
 
