@@ -27,6 +27,11 @@ public:
     virtual int delayMs() const = 0;
 };
 
+// The animation on the device (at its start), or null when it holds a still picture: one
+// frame, a format that does not animate, or a file none of the decoders below reads. The device
+// must outlive it.
+std::unique_ptr<AnimationDecoder> openAnimation(QIODevice& device);
+
 // The canvas at `out` (no larger than it), as the area average of its pixels.
 QImage frameAtSize(const QImage& canvas, QSize out);
 
@@ -44,7 +49,8 @@ std::unique_ptr<AnimationDecoder> avifAnimation(QIODevice& device);
 // a still picture.
 std::unique_ptr<AnimationDecoder> jxlAnimation(QIODevice& device);
 
-// An animated WebP, composed by libwebp's animation decoder. The whole file is read.
+// An animated WebP, composed by libwebp's animation decoder. The whole file is read. Throws
+// VbError 481 for a WebP of one frame.
 std::unique_ptr<AnimationDecoder> webpAnimation(QIODevice& device);
 
 }  // namespace quorvane::pictures

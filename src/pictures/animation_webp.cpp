@@ -34,7 +34,7 @@ public:
         options.color_mode = kPremultiplied;
         options.use_threads = 0;
         decoder_ = WebPAnimDecoderNew(&data, &options);
-        if (!decoder_ || !WebPAnimDecoderGetInfo(decoder_, &info_) ||
+        if (!decoder_ || !WebPAnimDecoderGetInfo(decoder_, &info_) || info_.frame_count < 2 ||
             qint64(info_.canvas_width) * info_.canvas_height * 4 >
                 picture_loader::kMaxDecodedBytes) {
             WebPAnimDecoderDelete(decoder_);
