@@ -17,14 +17,19 @@ AnimationBatch nextFrames(AnimationDecoder& decoder, int first, QSize shown, qin
     AnimationBatch batch;
     batch.first = first;
     batch.plays = decoder.plays();
-    const qint64 frameBytes = qint64(shown.width()) * shown.height() * 4;
-    while (batch.frames.empty() || qint64(batch.frames.size() + 1) * frameBytes <= budgetBytes) {
+    qint64 used = 0;
+    while (batch.frames.empty() || used * qint64(batch.frames.size() + 1) <=
+                                       budgetBytes * qint64(batch.frames.size())) {
         if (!decoder.next()) {
             batch.endsAnimation = true;
             break;
         }
-        batch.frames.push_back(frameAtSize(decoder.canvas(), shown));
+        // Never larger than the animation: a picture shown larger is shown at its own size.
+        const QImage& canvas = decoder.canvas();
+        const QSize out = shown.isValid() ? shown.boundedTo(canvas.size()) : canvas.size();
+        batch.frames.push_back(frameAtSize(canvas, out.expandedTo({1, 1})));
         batch.delaysMs.push_back(decoder.delayMs());
+        used += batch.frames.back().sizeInBytes();
     }
     return batch;
 }

@@ -14,6 +14,7 @@
 #include <QString>
 #include <vector>
 
+#include "pictures/animation_batch.h"
 #include "platform/picture.h"
 
 namespace quorvane::worker_pool {
@@ -25,6 +26,13 @@ void start();
 // As picture_loader::open and picture_loader::decode.
 Picture open(const QString& path);
 void decode(Picture& picture, QSize shown, QSize visible = {});
+
+// The frames of the animation at path from `first` on at `shown`, within `budgetBytes`
+// (pictures::nextFrames). Animations use only the second worker, so that a still picture
+// opened meanwhile never waits for them while the first is free. A batch from beyond a frame
+// that cannot be composed is empty and ends the animation. Throws VbError 481 when the file is
+// no animation or its first frame cannot be composed.
+pictures::AnimationBatch frames(const QString& path, QSize shown, int first, qint64 budgetBytes);
 
 // Whether decoding runs in this process: QUORVANE_DECODE_IN_PROCESS=1 at start, or as set.
 bool inProcess();

@@ -16,13 +16,16 @@ namespace quorvane::worker_protocol {
 constexpr int kChannelFd = 3;
 constexpr char kChannelVariable[] = "QUORVANE_DECODE_CHANNEL";
 
-enum class Op : std::uint32_t { Open = 1, Decode = 2 };
+// Frames: an animation's frames at the shown size from firstFrame on, within budgetBytes, packed
+// as pictures::pack does in the memfd; imageWidth and imageHeight are each frame's size.
+enum class Op : std::uint32_t { Open = 1, Decode = 2, Frames = 3 };
 
 struct Request {
     Op op = Op::Open;
     std::int32_t width = 0, height = 0;  // Decode: the picture's size from Open
     std::int32_t shownWidth = -1, shownHeight = -1;
     std::int32_t visibleWidth = -1, visibleHeight = -1;
+    std::int32_t firstFrame = 0, budgetBytes = 0;  // Frames
 };
 
 struct Reply {
