@@ -7,6 +7,7 @@
 #include "platform/app_info.h"
 #include "platform/errors.h"
 #include "platform/twips.h"
+#include "viewer/animation_player.h"
 #include "viewer/browsing.h"
 #include "viewer/fit_picture.h"
 #include "viewer/picture_filter.h"
@@ -68,6 +69,7 @@ Form1::Form1(AppContext& ctx)
     setGeometry(inner.adjusted(0, 0, 0, menuHeight));
 
     browsing::attach(ctx, *this, Image1, false);
+    animation_player::attach(*Image1);
 }
 
 void Form1::Form_Load() {

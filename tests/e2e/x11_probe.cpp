@@ -13,6 +13,11 @@
 //                                  Xvfb has no window manager to do it
 //   x11-probe cover X Y W H MS     shows a grey window there for MS ms, as a window dragged across
 //                                  would, then takes it away
+//   x11-probe sample X Y MS        samples the screen's pixel at X Y for MS ms and prints
+//                                  "ms r g b" at the start and each time its colour changes (ms
+//                                  on the monotonic clock from the start)
+//   x11-probe gif FILE W H R,G,B,MS...  writes an animated GIF of solid frames, each of that
+//                                  colour and delay (in steps of 10 ms), looping for ever
 //   x11-probe drag X Y URI...      shows a small window there as a file manager's file would; a
 //                                  press in it starts a real X drag of the URIs (text/uri-list);
 //                                  prints "ready" once shown, then "dropped" or "refused";
@@ -28,6 +33,8 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QDrag>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -237,6 +244,88 @@ QImage scene(int width, int height, quint32 variant) {
     return image;
 }
 
+// Samples one pixel through the X server as fast as it answers.
+int samplePixel(int x, int y, int ms) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) return 1;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    QElapsedTimer clock;
+    clock.start();
+    quint32 last = 0xFFFFFFFF;
+    while (clock.elapsed() < ms) {
+        xcb_get_image_reply_t* reply = xcb_get_image_reply(
+            connection,
+            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, qint16(x), qint16(y), 1, 1,
+                          ~0u),
+            nullptr);
+        if (!reply) return 1;
+        quint32 pixel = 0;
+        std::memcpy(&pixel, xcb_get_image_data(reply), 4);
+        std::free(reply);
+        pixel &= 0xFFFFFF;
+        if (pixel != last) {
+            std::printf("%lld %u %u %u\n", clock.elapsed(), (pixel >> 16) & 0xFF,
+                        (pixel >> 8) & 0xFF, pixel & 0xFF);
+            std::fflush(stdout);
+            last = pixel;
+        }
+    }
+    xcb_disconnect(connection);
+    return 0;
+}
+
+void putWord(QByteArray& bytes, int value) {
+    bytes += char(value & 0xFF);
+    bytes += char((value >> 8) & 0xFF);
+}
+
+// An animated GIF of solid frames: "R,G,B,MS" each, up to four colours; its LZW data needs no
+// table (a clear code before every second pixel).
+int writeGif(int argc, char** argv) {
+    const int width = std::atoi(argv[3]), height = std::atoi(argv[4]);
+    QByteArray gif("GIF89a");
+    putWord(gif, width);
+    putWord(gif, height);
+    gif += QByteArray("\x81\0\0", 3);  // a global table of four colours
+    QByteArray table(12, '\0');
+    QList<QList<int>> frames;
+    for (int i = 5; i < argc && frames.size() < 4; ++i) {
+        QList<int> values;
+        for (const QByteArray& part : QByteArray(argv[i]).split(',')) values << part.toInt();
+        if (values.size() != 4) return 1;
+        for (int c = 0; c < 3; ++c) table[3 * frames.size() + c] = char(values[c]);
+        frames << values;
+    }
+    gif += table + QByteArray("\x21\xFF\x0BNETSCAPE2.0\x03\x01\0\0\0", 19);
+    for (int f = 0; f < frames.size(); ++f) {
+        gif += QByteArray("\x21\xF9\x04\x04", 4);
+        putWord(gif, frames[f][3] / 10);
+        gif += QByteArray("\0\0,", 3);
+        for (const int value : {0, 0, width, height}) putWord(gif, value);
+        gif += QByteArray("\0\x02", 2);
+        QByteArray data;
+        quint32 buffer = 0;
+        int filled = 0;
+        auto put = [&](int code) {
+            buffer |= quint32(code) << filled;
+            for (filled += 3; filled >= 8; filled -= 8, buffer >>= 8) data += char(buffer & 0xFF);
+        };
+        for (int i = 0; i < width * height; ++i) {
+            if (i % 2 == 0) put(4);
+            put(f);
+        }
+        put(5);
+        if (filled > 0) data += char(buffer & 0xFF);
+        for (qsizetype at = 0; at < data.size(); at += 255) {
+            const QByteArray block = data.mid(at, 255);
+            gif += char(block.size()) + block;
+        }
+        gif += '\0';
+    }
+    QFile file(QString::fromLocal8Bit(argv[2]));
+    return file.open(QIODevice::WriteOnly) && file.write(gif + ';') == gif.size() + 1 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -281,6 +370,9 @@ int main(int argc, char** argv) {
         const QImage image = scene(width, height, quint32(std::strtoul(argv[5], nullptr, 10)));
         return image.save(QString::fromLocal8Bit(argv[2]), nullptr, 92) ? 0 : 1;
     }
+    if (argc >= 5 && command == "sample")
+        return samplePixel(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+    if (argc >= 6 && command == "gif") return writeGif(argc, argv);
     if (argc >= 3 && command == "close") return closeWindow(argv[2]);
     if (argc >= 3 && command == "watch") return watchTitles(argv[2]);
     if (command == "bells") return watchBells();
