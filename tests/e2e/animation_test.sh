@@ -62,9 +62,19 @@ check_playing() {
 "$QUORVANE" "\"$gif\"" &
 pid=$!
 main=$(wait_for windows_titled "Quorvane - $gif" 15) || fail "no main window"
-for colour in "255 0 0" "0 255 0" "0 0 255" "255 0 0"; do
-  shows_colour "$colour" >/dev/null || fail "the main window never shows $colour"
+# Screenshots 100 ms apart over more than a loop: the colours come in their order.
+"$PROBE" grabs "$work/shot" 24 100 || fail "no screenshots"
+seen=""
+for i in $(seq 1 24); do
+  for colour in "255 0 0:R" "0 255 0:G" "0 0 255:B"; do
+    if "$PROBE" rect "$work/shot$i.png" ${colour%:*} >/dev/null 2>&1; then
+      [ "${seen: -1}" = "${colour#*:}" ] || seen+=${colour#*:}
+    fi
+  done
 done
+echo "screenshots show $seen"
+[[ "RGBRGB" == *"$seen"* || "GBRGBR" == *"$seen"* || "BRGBRG" == *"$seen"* ]] && (( ${#seen} >= 4 )) ||
+  fail "the screenshots show the colours $seen, not red, green and blue in turn"
 read -r x y w h < <(shows_colour "0 0 255") || fail "no picture"
 check_playing "$x" "$y" "$w" "$h" "main window"
 
@@ -75,18 +85,32 @@ full=$(wait_for windows_titled "$gif" 10) || fail "no full view"
 read -r x y w h < <(shows_colour "0 255 0") || fail "the full view never shows green"
 check_playing "$x" "$y" "$w" "$h" "full view"
 
-# Unmapped, the full view stops: the program's processor time stays flat for 2 s.
+# Unmapped, the full view stops: the program's processor time stays flat for 2 s, and once
+# mapped again it plays on from the frame it stopped on. A sampler runs across the unmapping
+# and the mapping: the picture's last colour before and its first after are the same.
 cpu() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
-xdotool windowunmap "$full"
+frame_colours() { grep -E ' (255 0 0|0 255 0|0 0 255)$' "$1" | cut -d' ' -f2-; }
+"$PROBE" sample $(( x + w / 2 )) $(( y + h / 2 )) 1000 >"$work/stopping.txt" &
+sampler=$!
 sleep 0.5
+xdotool windowunmap "$full"
+wait "$sampler"
+sleep 0.2
 before=$(cpu)
 sleep 2
 after=$(cpu)
 echo "processor time while unmapped: $(( (after - before) * 10 )) ms in 2 s"
 (( after - before <= 1 )) || fail "the hidden animation took $(( (after - before) * 10 )) ms"
-xdotool windowmap "$full"
+"$PROBE" sample $(( x + w / 2 )) $(( y + h / 2 )) 3000 >"$work/resuming.txt" &
+sampler=$!
 sleep 0.3
-read -r x y w h < <(shows_colour "255 0 0") || fail "not shown again"
-"$PROBE" sample $(( x + w / 2 )) $(( y + h / 2 )) 2500 >"$work/again.txt"
-(( $(wc -l <"$work/again.txt") >= 3 )) || fail "the full view does not play again once mapped"
+xdotool windowmap "$full"
+wait "$sampler"
+stopped=$(frame_colours "$work/stopping.txt" | tail -n1)
+resumed=$(frame_colours "$work/resuming.txt" | head -n1)
+echo "stopped on $stopped, resumed on $resumed"
+[ -n "$stopped" ] && [ "$resumed" = "$stopped" ] ||
+  fail "mapped again, the full view shows another frame than it stopped on"
+(( $(frame_colours "$work/resuming.txt" | wc -l) >= 3 )) ||
+  fail "the full view does not play again once mapped"
 echo "1 passed, 0 failed"

@@ -1,5 +1,6 @@
 // A small helper for the end-to-end runs under Xvfb:
 //   x11-probe grab FILE            saves a screenshot of the whole screen as PNG
+//   x11-probe grabs PREFIX N MS    saves N screenshots MS ms apart as PREFIX1.png ... PREFIXN.png
 //   x11-probe rect FILE R G B      prints the bounding box "x y w h" of the pixels of that colour
 //   x11-probe make FILE W H R G B  writes a solid-colour picture (format from the extension)
 //   x11-probe crop IN OUT X Y W H  saves that part of the picture IN as OUT
@@ -47,6 +48,7 @@
 #include <QRasterWindow>
 #include <QScreen>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <cmath>
@@ -334,6 +336,21 @@ int main(int argc, char** argv) {
         QGuiApplication app(argc, argv);
         QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
         return shot.save(QString::fromLocal8Bit(argv[2]), "PNG") ? 0 : 1;
+    }
+    if (argc >= 5 && command == "grabs") {
+        QGuiApplication app(argc, argv);
+        QElapsedTimer clock;
+        clock.start();
+        const int count = std::atoi(argv[3]), ms = std::atoi(argv[4]);
+        QList<QPixmap> shots;  // saved after, so that saving does not delay the next
+        for (int i = 0; i < count; ++i) {
+            while (clock.elapsed() < qint64(i) * ms) QThread::msleep(1);
+            shots << QGuiApplication::primaryScreen()->grabWindow(0);
+        }
+        for (int i = 0; i < count; ++i)
+            if (!shots[i].save(QString::fromLocal8Bit(argv[2]) + QString::number(i + 1) + ".png"))
+                return 1;
+        return 0;
     }
     if (argc >= 6 && command == "rect") {
         QImage image(QString::fromLocal8Bit(argv[2]));
