@@ -37,7 +37,7 @@ worker_protocol::Reply answer(const worker_protocol::Request& request, int fd, i
     try {
         if (fd < 0) raise(err::kInvalidPicture);
         const pictures::AnimationBatch batch =
-            session.frames(fd, QSize(request.shownWidth, request.shownHeight),
+            session.frames(fd, QSize(request.outWidth, request.outHeight),
                            request.firstFrame, request.budgetBytes);
         const QByteArray packed = pictures::pack(batch);
         pixels = sealedMemfd(packed.constData(), size_t(packed.size()));

@@ -31,6 +31,11 @@ public:
 
     virtual const char* name() const = 0;
 
+    // Whether the stored rows stream through the downscaler, so that the decode takes memory for
+    // the output and a row or band, whatever the picture's size. Such a format is limited by
+    // kMaxSide alone; a decoder that holds the whole frame is limited to kMaxPixels as well.
+    virtual bool streamsRows() const { return false; }
+
     // The MIME types of the files this backend reads, for the desktop's "open with".
     virtual QList<QByteArray> mimeTypes() const { return {}; }
 

@@ -134,6 +134,7 @@ void toArgb(const uchar* in, QRgb* out, int count, const Layout& layout) {
 class BmpBackend final : public Backend {
 public:
     const char* name() const override { return "bmp"; }
+    bool streamsRows() const override { return true; }
 
     bool recognises(QByteArrayView head) const override { return readable(head); }
 

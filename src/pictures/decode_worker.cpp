@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QRect>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -119,8 +120,10 @@ Reply answer(const Request& request, int fd, int& pixels) {
             Picture picture;
             picture.path = name;
             picture.size = sizeOf(request.width, request.height);
-            picture_loader::decode(picture, file, sizeOf(request.shownWidth, request.shownHeight),
-                                   sizeOf(request.visibleWidth, request.visibleHeight));
+            const QRect region(request.regionX, request.regionY, request.regionWidth,
+                               request.regionHeight);
+            picture_loader::decodeRegion(picture, file, region,
+                                         sizeOf(request.outWidth, request.outHeight));
             QImage image = picture.pixels;
             pixels = pixelsToMemfd(image);
             if (pixels < 0) raise(err::kInvalidPicture);

@@ -170,9 +170,54 @@ QImage decodeWithQt(QIODevice& device, QSize screen, QRect clip, QSize out) {
     return scaler.take();
 }
 
+// Lays the clip's rows of the screen on the composer: the frame's rows that the clip needs,
+// first to last (an interlaced frame's come in its four passes, and the downscaler takes them in
+// that order), and the screen above and below the frame. False when giflib gives no row.
+bool composeFrame(GifFileType* gif, const Frame& frame, QRect clip, Composer& composer) {
+    const int top = frame.rect.top(), width = frame.rect.width();
+    const int first = std::max(clip.top(), top) - top;
+    const int last = std::min(clip.bottom(), frame.rect.bottom()) - top;
+    if (first > last) {
+        composer.pad(clip.top(), clip.bottom() + 1);
+        return true;
+    }
+
+    // giflib reads the records; the pixels are decoded here, from its sub-blocks of data.
+    int codeSize = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetCode(gif, &codeSize, &block) == GIF_ERROR || codeSize < 1 || codeSize > 8)
+        return false;
+    bool firstBlock = true;
+    GifLzw lzw(codeSize, [&]() -> std::span<const std::uint8_t> {
+        if (!firstBlock && block && DGifGetCodeNext(gif, &block) == GIF_ERROR) block = nullptr;
+        firstBlock = false;
+        if (!block) return {};
+        return {block + 1, block[0]};
+    });
+
+    std::vector<GifByteType> line(static_cast<size_t>(width));
+    composer.pad(clip.top(), top + first);  // the screen above the frame
+    bool anyRow = false, complete = frame.interlaced;
+    for (const int y : storedRowOrder(frame)) {
+        if (!lzw.readLine(line.data(), width)) break;
+        anyRow = true;
+        if (y >= first && y <= last) composer.addRow(top + y, line.data());
+        if (!frame.interlaced && y == last) {
+            complete = true;
+            break;
+        }
+    }
+    if (!anyRow) return false;
+    // Below the frame; rows of a truncated interlaced frame that never came repeat the nearest
+    // one above them that did (the downscaler does that).
+    if (complete) composer.pad(top + last + 1, clip.bottom() + 1);
+    return true;
+}
+
 class GifBackend final : public Backend {
 public:
     const char* name() const override { return "gif"; }
+    bool streamsRows() const override { return true; }
 
     bool recognises(QByteArrayView head) const override {
         return head.startsWith("GIF87a") || head.startsWith("GIF89a");
@@ -203,46 +248,8 @@ public:
         const QRect screen(QPoint(), header.stored);
         const bool opaque = !frame.transparent && (frame.rect & screen) == screen;
         Composer composer(frame, clip, out, opaque);
-
-        // The frame's rows that the clip needs, first to last; an interlaced frame's come in
-        // its four passes, and the downscaler takes them in that order.
-        const int top = frame.rect.top(), width = frame.rect.width();
-        const int first = std::max(clip.top(), top) - top;
-        const int last = std::min(clip.bottom(), frame.rect.bottom()) - top;
-        if (first > last) {
-            composer.pad(clip.top(), clip.bottom() + 1);
-            return composer.take();
-        }
-        std::vector<GifByteType> line(static_cast<size_t>(width));
-
-        // giflib reads the records; the pixels are decoded here, from its sub-blocks of data.
-        int codeSize = 0;
-        GifByteType* block = nullptr;
-        if (DGifGetCode(gif, &codeSize, &block) == GIF_ERROR || codeSize < 1 || codeSize > 8)
+        if (!composeFrame(gif, frame, clip, composer))
             return decodeWithQt(device, header.stored, clip, out);
-        bool firstBlock = true;
-        GifLzw lzw(codeSize, [&]() -> std::span<const std::uint8_t> {
-            if (!firstBlock && block && DGifGetCodeNext(gif, &block) == GIF_ERROR) block = nullptr;
-            firstBlock = false;
-            if (!block) return {};
-            return {block + 1, block[0]};
-        });
-
-        composer.pad(clip.top(), top + first);  // the screen above the frame
-        bool anyRow = false, complete = frame.interlaced;
-        for (const int y : storedRowOrder(frame)) {
-            if (!lzw.readLine(line.data(), width)) break;
-            anyRow = true;
-            if (y >= first && y <= last) composer.addRow(top + y, line.data());
-            if (!frame.interlaced && y == last) {
-                complete = true;
-                break;
-            }
-        }
-        if (!anyRow) return decodeWithQt(device, header.stored, clip, out);
-        // Below the frame; rows of a truncated interlaced frame that never came repeat the
-        // nearest one above them that did (the downscaler does that).
-        if (complete) composer.pad(top + last + 1, clip.bottom() + 1);
         return composer.take();
     }
 };

@@ -15,10 +15,10 @@ void open(QFile& file, const QString& path) {
 
 void refuse(const QString& path) { raise(err::kInvalidPicture, "Invalid picture: " + path); }
 
-bool plausible(QSize size) {
+bool plausible(QSize size, bool streamed) {
     return !size.isEmpty() && size.width() <= picture_loader::kMaxSide &&
            size.height() <= picture_loader::kMaxSide &&
-           qint64(size.width()) * size.height() <= picture_loader::kMaxPixels;
+           (streamed || qint64(size.width()) * size.height() <= picture_loader::kMaxPixels);
 }
 
 }  // namespace quorvane::picture_file

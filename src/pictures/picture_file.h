@@ -15,8 +15,8 @@ void open(QFile& file, const QString& path);
 // Throws VbError 481 for the picture at path.
 [[noreturn]] void refuse(const QString& path);
 
-// Whether a picture of this size may be decoded: not empty, and within picture_loader's kMaxSide
-// and kMaxPixels.
-bool plausible(QSize size);
+// Whether a picture of this size may be decoded: not empty, within picture_loader's kMaxSide,
+// and within kMaxPixels unless its decoder streams its rows.
+bool plausible(QSize size, bool streamed = false);
 
 }  // namespace quorvane::picture_file

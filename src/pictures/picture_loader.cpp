@@ -7,7 +7,6 @@
 #include <QMimeDatabase>
 #include <QTransform>
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <tuple>
@@ -20,6 +19,7 @@
 #include "pictures/jpeg_colour.h"
 #include "pictures/jpeg_frame.h"
 #include "pictures/picture_file.h"
+#include "pictures/region_request.h"
 #include "platform/errors.h"
 
 namespace quorvane::picture_loader {
@@ -71,8 +71,11 @@ QSize checkedHeader(QImageReader& reader, QIODevice& file, const QString& path) 
     // canRead() first: after size() some readers (ICO) no longer find their header.
     if (!reader.canRead()) picture_file::refuse(path);
     const QSize stored = headerSize(reader);
-    if (!picture_file::plausible(stored)) picture_file::refuse(path);
-    if (reader.format() == "jpeg") {
+    // libjpeg streams a JPEG's rows (and decodes it at a reduced scale or clipped); Qt's other
+    // readers make the whole image.
+    const bool jpeg = reader.format() == "jpeg";
+    if (!picture_file::plausible(stored, jpeg)) picture_file::refuse(path);
+    if (jpeg) {
         const qint64 working = jpegWorkingBytes(file, stored);
         if (working > kMaxJpegWorkingBytes) picture_file::refuse(path);
     }
@@ -200,7 +203,7 @@ Header checkedHeader(const Backend& backend, QIODevice& file, const QString& pat
     } catch (const VbError&) {
         picture_file::refuse(path);
     }
-    if (!picture_file::plausible(header.stored)) picture_file::refuse(path);
+    if (!picture_file::plausible(header.stored, backend.streamsRows())) picture_file::refuse(path);
     return header;
 }
 
@@ -264,6 +267,100 @@ QImage readCmykJpeg(QIODevice& file, const Plan& plan, QSize stored, Transformat
     return oriented(std::move(image), transformation);
 }
 
+// Decodes the request through a backend: the stored clip at the output's stored size, then
+// turned upright and converted to sRGB at that size.
+void decodeThrough(const Backend& backend, QIODevice& file, Picture& picture,
+                   const pictures::RegionRequest& request) {
+    // The file may have changed since open(): its header is checked again.
+    const Header header = checkedHeader(backend, file, picture.path);
+    if (upright(header.stored, header.orientation) != picture.size)
+        picture_file::refuse(picture.path);
+    const QSize out = request.out;
+    if (qint64(out.width()) * out.height() * 4 > kMaxDecodedBytes)
+        picture_file::refuse(picture.path);
+    const QRect clip = toStored(request.region, header.stored, header.orientation);
+    const QSize storedOut = swapsAxes(header.orientation) ? out.transposed() : out;
+    pictures::SrgbPreparation colours(header.iccProfile);
+    QImage image;
+    try {
+        if (!file.seek(0)) picture_file::refuse(picture.path);
+        image = backend.decode(file, header, clip, storedOut);
+    } catch (const VbError&) {
+        picture_file::refuse(picture.path);
+    }
+    if (image.size() != storedOut) picture_file::refuse(picture.path);
+    colours.wait();
+    image = pictures::toSrgb(std::move(image), header.iccProfile);
+    picture.pixels = oriented(std::move(image), header.orientation);
+    picture.region = request.region == QRect(QPoint(), picture.size) ? QRect() : request.region;
+}
+
+// What Qt's reader is asked for. A JPEG is clipped and scaled by libjpeg; other decoders read
+// the whole image, and what is not needed is cut off afterwards.
+Plan planQtRead(QImageReader& reader, QSize stored, Transformations transformation,
+                const pictures::RegionRequest& request) {
+    const pictures::RegionScale scale = pictures::scaleOf(request);
+    if (reader.format() == "jpeg") {
+        const Plan plan = planJpeg(stored, transformation, request.region,
+                                   [&](QSize part) { return scale.outFor(part); });
+        if (!plan.clip.isNull()) reader.setClipRect(plan.clip);
+        if (plan.denominator > 1) reader.setScaledSize(plan.clip.size() / plan.denominator);
+        return plan;
+    }
+    const qint64 bytes = qint64(stored.width()) * stored.height() * bytesPerPixel(reader);
+    return {{}, 1, QRect(QPoint(), upright(stored, transformation)), bytes};
+}
+
+// The image read as planned, made exactly the size the covered part gets at the request's
+// scale. The covered part is the region itself unless libjpeg's scale widened it to whole
+// blocks.
+QImage toRequest(QImage image, Plan& plan, const pictures::RegionRequest& request) {
+    if (plan.denominator == 1 && plan.covered != request.region) {
+        image = image.copy(request.region);
+        plan.covered = request.region;
+    }
+    const QSize out = pictures::scaleOf(request).outFor(plan.covered.size());
+    if (image.width() >= out.width() && image.height() >= out.height()) {
+        if (image.size() != out) image = areaScaled(image, out);
+        return image;
+    }
+    return image.scaled(out, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// Decodes the request through Qt's image plugins, JPEG among them.
+void decodeThroughQt(QIODevice& file, Picture& picture, const pictures::RegionRequest& request) {
+    // Read before Qt's reader starts on the file, so that its buffered reading is not disturbed,
+    // and so that the profile's conversion is made ready while the picture decodes.
+    pictures::JpegColour colour = jpegColour(file);
+    pictures::SrgbPreparation colours(colour.cmyk ? QByteArray() : colour.iccProfile);
+    QImageReader reader;
+    startReader(reader, file, picture.path);
+    // The file may have changed since open(): its header is checked again.
+    const QSize stored = checkedHeader(reader, file, picture.path);
+    const Transformations transformation = reader.transformation();
+    if (upright(stored, transformation) != picture.size) picture_file::refuse(picture.path);
+
+    Plan plan = planQtRead(reader, stored, transformation, request);
+    if (plan.bytes > kMaxDecodedBytes) picture_file::refuse(picture.path);
+    QImage image;
+    if (colour.cmyk) {
+        image = readCmykJpeg(file, plan, stored, transformation, colour.iccProfile);
+    } else {
+        AllocationLimit limit(plan.bytes);
+        image = reader.read();
+        // A JPEG's profile was read before, whatever it is; Qt keeps the others it can convert.
+        if (colour.iccProfile.isEmpty()) colour.iccProfile = image.colorSpace().iccProfile();
+    }
+    if (image.isNull()) picture_file::refuse(picture.path);
+    image = toRequest(std::move(image), plan, request);
+    // Colours are converted at the delivered size. A CMYK picture has been converted already.
+    colours.wait();
+    if (!colour.cmyk) image = pictures::toSrgb(std::move(image), colour.iccProfile);
+    image.setColorSpace(QColorSpace());
+    picture.pixels = std::move(image);
+    picture.region = plan.covered == QRect(QPoint(), picture.size) ? QRect() : plan.covered;
+}
+
 }  // namespace
 
 QList<QByteArray> mimeTypes() {
@@ -293,9 +390,15 @@ Picture open(const QString& path) {
 
 void decode(Picture& picture, QSize shown, QSize visible) {
     if (picture.isEmpty()) return;
+    const pictures::RegionRequest request = pictures::shownPart(picture.size, shown, visible);
+    decodeRegion(picture, request.region, request.out);
+}
+
+void decodeRegion(Picture& picture, QRect region, QSize out) {
+    if (picture.isEmpty()) return;
     QFile file(picture.path);
     picture_file::open(file, picture.path);
-    decode(picture, file, shown, visible);
+    decodeRegion(picture, file, region, out);
 }
 
 Picture open(QIODevice& device, const QString& path) {
@@ -317,101 +420,19 @@ Picture open(QIODevice& device, const QString& path) {
 
 void decode(Picture& picture, QIODevice& device, QSize shown, QSize visible) {
     if (picture.isEmpty()) return;
+    const pictures::RegionRequest request = pictures::shownPart(picture.size, shown, visible);
+    decodeRegion(picture, device, request.region, request.out);
+}
+
+void decodeRegion(Picture& picture, QIODevice& device, QRect region, QSize out) {
+    if (picture.isEmpty()) return;
+    const pictures::RegionRequest request = pictures::normalised(picture.size, region, out);
+    if (request.region.isEmpty()) picture_file::refuse(picture.path);
     pictures::HeadCache file(device);
-    const QSize own = picture.size;
-    if (!shown.isValid()) shown = own;
-    shown = shown.expandedTo(QSize(1, 1));
-    const double sx = double(shown.width()) / own.width();
-    const double sy = double(shown.height()) / own.height();
-    // The pixels for a part of the picture: its shown size, never more than the picture has.
-    auto outFor = [&](QSize part) {
-        return QSize(std::clamp(int(std::lround(part.width() * sx)), 1, part.width()),
-                     std::clamp(int(std::lround(part.height() * sy)), 1, part.height()));
-    };
-
-    // Only what can be seen, from the top-left corner.
-    QRect needed(QPoint(), own);
-    if (visible.isValid())
-        needed.setSize(own.boundedTo(
-            QSize(int(std::ceil(visible.width() / sx)), int(std::ceil(visible.height() / sy)))));
-    const QRect whole(QPoint(), own);
-
-    if (const Backend* backend = backendFor(file, picture.path)) {
-        // The file may have changed since open(): its header is checked again.
-        const Header header = checkedHeader(*backend, file, picture.path);
-        if (upright(header.stored, header.orientation) != own) picture_file::refuse(picture.path);
-        const QSize out = outFor(needed.size());
-        if (qint64(out.width()) * out.height() * 4 > kMaxDecodedBytes)
-            picture_file::refuse(picture.path);
-        const QRect clip = toStored(needed, header.stored, header.orientation);
-        const QSize storedOut = swapsAxes(header.orientation) ? out.transposed() : out;
-        pictures::SrgbPreparation colours(header.iccProfile);
-        QImage image;
-        try {
-            if (!file.seek(0)) picture_file::refuse(picture.path);
-            image = backend->decode(file, header, clip, storedOut);
-        } catch (const VbError&) {
-            picture_file::refuse(picture.path);
-        }
-        if (image.size() != storedOut) picture_file::refuse(picture.path);
-        // Colours are converted at the shown size.
-        colours.wait();
-        image = pictures::toSrgb(std::move(image), header.iccProfile);
-        picture.pixels = oriented(std::move(image), header.orientation);
-        picture.region = needed == whole ? QRect() : needed;
-        return;
-    }
-
-    // Read before Qt's reader starts on the file, so that its buffered reading is not disturbed,
-    // and so that the profile's conversion is made ready while the picture decodes.
-    pictures::JpegColour colour = jpegColour(file);
-    pictures::SrgbPreparation colours(colour.cmyk ? QByteArray() : colour.iccProfile);
-    QImageReader reader;
-    startReader(reader, file, picture.path);
-    // The file may have changed since open(): its header is checked again.
-    const QSize stored = checkedHeader(reader, file, picture.path);
-    const Transformations transformation = reader.transformation();
-    if (upright(stored, transformation) != own) picture_file::refuse(picture.path);
-
-    Plan plan;
-    if (reader.format() == "jpeg") {
-        plan = planJpeg(stored, transformation, needed, outFor);
-        if (!plan.clip.isNull()) reader.setClipRect(plan.clip);
-        if (plan.denominator > 1) reader.setScaledSize(plan.clip.size() / plan.denominator);
-    } else {
-        // Other decoders read the whole image; what is not needed is cut off afterwards.
-        const qint64 bytes = qint64(stored.width()) * stored.height() * bytesPerPixel(reader);
-        plan = {{}, 1, whole, bytes};
-    }
-    if (plan.bytes > kMaxDecodedBytes) picture_file::refuse(picture.path);
-
-    QImage image;
-    if (colour.cmyk) {
-        image = readCmykJpeg(file, plan, stored, transformation, colour.iccProfile);
-    } else {
-        AllocationLimit limit(plan.bytes);
-        image = reader.read();
-        // A JPEG's profile was read before, whatever it is; Qt keeps the others it can convert.
-        if (colour.iccProfile.isEmpty()) colour.iccProfile = image.colorSpace().iccProfile();
-    }
-    if (image.isNull()) picture_file::refuse(picture.path);
-    if (plan.denominator == 1 && plan.covered != needed) {
-        image = image.copy(needed);
-        plan.covered = needed;
-    }
-
-    const QSize out = outFor(plan.covered.size());
-    if (image.width() >= out.width() && image.height() >= out.height()) {
-        if (image.size() != out) image = areaScaled(image, out);
-    } else {
-        image = image.scaled(out, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    // Colours are converted at the shown size. A CMYK picture has been converted already.
-    colours.wait();
-    if (!colour.cmyk) image = pictures::toSrgb(std::move(image), colour.iccProfile);
-    image.setColorSpace(QColorSpace());
-    picture.pixels = std::move(image);
-    picture.region = plan.covered == whole ? QRect() : plan.covered;
+    if (const Backend* backend = backendFor(file, picture.path))
+        decodeThrough(*backend, file, picture, request);
+    else
+        decodeThroughQt(file, picture, request);
 }
 
 }  // namespace quorvane::picture_loader

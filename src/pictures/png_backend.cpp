@@ -97,6 +97,7 @@ void toArgb(const uchar* in, QRgb* out, int count, bool alpha) {
 class PngBackend final : public Backend {
 public:
     const char* name() const override { return "png"; }
+    bool streamsRows() const override { return true; }
 
     bool recognises(QByteArrayView head) const override {
         return head.startsWith(QByteArrayView("\x89PNG\r\n\x1a\n", 8));

@@ -123,6 +123,7 @@ int bandHeight(TIFF* tiff, int height) {
 class TiffBackend final : public Backend {
 public:
     const char* name() const override { return "tiff"; }
+    bool streamsRows() const override { return true; }
 
     bool recognises(QByteArrayView head) const override {
         return head.startsWith(QByteArrayView("II*\0", 4)) ||

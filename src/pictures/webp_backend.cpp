@@ -60,15 +60,28 @@ QByteArray chunk(const WebPDemuxer* demuxer, const char* fourcc) {
     return bytes;
 }
 
+// An image made `out` pixels large by the area downscaler.
+QImage areaAveraged(const QImage& image, QSize out) {
+    AreaScaler scaler(image.size(), out, image.format());
+    for (int y = 0; y < image.height(); ++y)
+        scaler.addRow(reinterpret_cast<const QRgb*>(image.constScanLine(y)));
+    return scaler.take();
+}
+
 // Decodes `clip` of a still bitstream of size `stored` into `out` pixels. libwebp crops, then
 // scales by an area average of every source pixel, row by row as it decodes. It crops from
-// even coordinates only: at its own size the extra column and row are cut off afterwards;
-// scaled, they are half a source pixel of the output's first column and row.
+// even coordinates only: at its own size the extra column and row are cut off afterwards. A
+// scaled clip from an odd coordinate is decoded at its own size and then averaged, so that no
+// half pixel of its neighbours enters it; only where that would pass the decode limit does
+// libwebp's scaler take in that extra half pixel.
 QImage decodeStill(const uint8_t* bytes, size_t size, QSize stored, QRect clip, QSize out,
                    bool alpha) {
     const QRect crop(clip.x() & ~1, clip.y() & ~1, clip.width() + (clip.x() & 1),
                      clip.height() + (clip.y() & 1));
     const bool scaled = out != clip.size();
+    if (scaled && crop != clip &&
+        qint64(clip.width()) * clip.height() * 4 <= picture_loader::kMaxDecodedBytes)
+        return areaAveraged(decodeStill(bytes, size, stored, clip, clip.size(), alpha), out);
     const QSize decoded = scaled ? out : crop.size();
     if (qint64(decoded.width()) * decoded.height() * 4 > picture_loader::kMaxDecodedBytes)
         notAWebp();

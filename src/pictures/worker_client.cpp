@@ -21,6 +21,7 @@
 
 #include "pictures/picture_file.h"
 #include "pictures/picture_loader.h"
+#include "pictures/sandbox.h"
 #include "pictures/sanitizer.h"
 #include "platform/errors.h"
 
@@ -188,18 +189,25 @@ bool WorkerClient::send(const Request& request, int fd) {
     return worker_protocol::sendWithDescriptor(channel_, &request, sizeof request, fd);
 }
 
-Reply WorkerClient::ask(const Request& request, int fd, int& pixels) {
+int WorkerClient::timeoutMsFor(QSize picture) {
+    const qint64 pixels = qint64(picture.width()) * picture.height();
+    const qint64 times =
+        std::max<qint64>(1, (pixels + picture_loader::kMaxPixels - 1) / picture_loader::kMaxPixels);
+    return int(std::min<qint64>(kTimeoutMs * times, qint64(sandbox::kCpuSeconds) * 1000));
+}
+
+Reply WorkerClient::ask(const Request& request, int fd, int& pixels, int timeoutMs) {
     Reply reply;
     // A worker killed from outside (by a person, or the system short of memory) may have died
     // before it read the request: a fresh one gets it once more. A worker that crashed on the
     // picture, or was killed by its filter or limits, has given the picture's answer.
-    if (askOnce(request, fd, reply, pixels) == Outcome::Answered) return reply;
-    if (askOnce(request, fd, reply, pixels) == Outcome::Answered) return reply;
+    if (askOnce(request, fd, reply, pixels, timeoutMs) == Outcome::Answered) return reply;
+    if (askOnce(request, fd, reply, pixels, timeoutMs) == Outcome::Answered) return reply;
     failed();
 }
 
 WorkerClient::Outcome WorkerClient::askOnce(const Request& request, int fd, Reply& reply,
-                                            int& pixels) {
+                                            int& pixels, int timeoutMs) {
     pixels = -1;
     start();
     if (channel_ < 0) failed();
@@ -212,7 +220,7 @@ WorkerClient::Outcome WorkerClient::askOnce(const Request& request, int fd, Repl
     }
 
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -247,37 +255,40 @@ QSize WorkerClient::open(int fd) {
     const Reply reply = ask(request, fd, pixels);
     if (pixels >= 0) close(pixels);
     const QSize size(reply.width, reply.height);
-    if (reply.error != 0 || !picture_file::plausible(size)) failed();
+    // The worker has checked the size against its format's limits.
+    if (reply.error != 0 || !picture_file::plausible(size, true)) failed();
     return size;
 }
 
-void WorkerClient::decode(Picture& picture, int fd, QSize shown, QSize visible) {
+void WorkerClient::decodeRegion(Picture& picture, int fd, QRect region, QSize out) {
     Request request;
     request.op = Op::Decode;
     request.width = picture.size.width();
     request.height = picture.size.height();
-    request.shownWidth = shown.width();
-    request.shownHeight = shown.height();
-    request.visibleWidth = visible.width();
-    request.visibleHeight = visible.height();
+    request.regionX = region.x();
+    request.regionY = region.y();
+    request.regionWidth = region.width();
+    request.regionHeight = region.height();
+    request.outWidth = out.width();
+    request.outHeight = out.height();
     int pixels = -1;
-    const Reply reply = ask(request, fd, pixels);
+    const Reply reply = ask(request, fd, pixels, timeoutMsFor(picture.size));
     QImage image = reply.error == 0 ? mapPixels(reply, pixels) : QImage();
     if (pixels >= 0) close(pixels);
-    const QRect region(reply.regionX, reply.regionY, reply.regionWidth, reply.regionHeight);
+    const QRect shown(reply.regionX, reply.regionY, reply.regionWidth, reply.regionHeight);
     if (image.isNull() || QSize(reply.width, reply.height) != picture.size ||
-        !(region.isEmpty() || QRect(QPoint(), picture.size).contains(region)))
+        !(shown.isEmpty() || QRect(QPoint(), picture.size).contains(shown)))
         failed();
     picture.pixels = std::move(image);
-    picture.region = region.isEmpty() ? QRect() : region;
+    picture.region = shown.isEmpty() ? QRect() : shown;
 }
 
 pictures::AnimationBatch WorkerClient::frames(int fd, QSize shown, int first,
                                               qint64 budgetBytes) {
     Request request;
     request.op = Op::Frames;
-    request.shownWidth = shown.width();
-    request.shownHeight = shown.height();
+    request.outWidth = shown.width();
+    request.outHeight = shown.height();
     request.firstFrame = first;
     request.budgetBytes = std::int32_t(std::min<qint64>(budgetBytes, 0x7FFFFFFF));
     int memfd = -1;

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <QRect>
 #include <QSize>
 
 #include "pictures/animation_batch.h"
@@ -14,8 +15,12 @@ namespace quorvane {
 
 class WorkerClient {
 public:
-    // How long one answer may take before the worker is taken for hung and killed.
+    // How long one answer may take before the worker is taken for hung and killed: kTimeoutMs,
+    // and for a picture of more pixels than a whole-frame decoder takes (a streamed format's,
+    // which takes time in proportion to its pixels) as much longer in proportion, up to the
+    // worker's processor time limit.
     static constexpr int kTimeoutMs = 10000;
+    static int timeoutMsFor(QSize picture);
 
     WorkerClient() = default;
     ~WorkerClient();
@@ -33,8 +38,8 @@ public:
     // picture's upright size. Throws VbError 481 for what the worker refuses or fails on, or
     // when it dies or hangs; it is then replaced.
     QSize open(int fd);
-    // Decodes the open picture file `fd` into picture as picture_loader::decode does.
-    void decode(Picture& picture, int fd, QSize shown, QSize visible);
+    // Decodes the open picture file `fd` into picture as picture_loader::decodeRegion does.
+    void decodeRegion(Picture& picture, int fd, QRect region, QSize out);
     // The animation's frames in the open file `fd` from `first` on at `shown`, within
     // `budgetBytes`. The worker keeps the animation between calls, so that the frames after the
     // last batch come without composing those before them again. Throws VbError 481 as
@@ -44,10 +49,11 @@ public:
 private:
     // Sends the request with the file and waits for the reply and the memfd sent with it (-1 if
     // none). Throws VbError 481 when the worker dies or hangs, and replaces it.
-    worker_protocol::Reply ask(const worker_protocol::Request& request, int fd, int& pixels);
+    worker_protocol::Reply ask(const worker_protocol::Request& request, int fd, int& pixels,
+                               int timeoutMs = kTimeoutMs);
     enum class Outcome { Answered, KilledFromOutside };
     Outcome askOnce(const worker_protocol::Request& request, int fd, worker_protocol::Reply& reply,
-                    int& pixels);
+                    int& pixels, int timeoutMs);
     bool send(const worker_protocol::Request& request, int fd);
     // Kills the worker and collects it; whether it had been killed from outside already.
     bool stop();

@@ -14,6 +14,7 @@
 #include "pictures/animation_session.h"
 #include "pictures/picture_file.h"
 #include "pictures/picture_loader.h"
+#include "pictures/region_request.h"
 #include "pictures/worker_client.h"
 #include "platform/errors.h"
 
@@ -88,17 +89,37 @@ Picture open(const QString& path) {
 }
 
 void decode(Picture& picture, QSize shown, QSize visible) {
+    if (picture.isEmpty()) return;
+    const pictures::RegionRequest request = pictures::shownPart(picture.size, shown, visible);
+    decodeRegion(picture, request.region, request.out);
+}
+
+bool decodeRegion(Picture& picture, QRect region, QSize out, const std::atomic<bool>* cancelled) {
+    auto dropped = [cancelled] { return cancelled && cancelled->load(); };
     // End-to-end tests of a long decode hold every decode this long.
     static const int testDelayMs = qEnvironmentVariableIntValue("QUORVANE_TEST_DECODE_DELAY_MS");
     if (testDelayMs > 0 && !picture.isEmpty())
         std::this_thread::sleep_for(std::chrono::milliseconds(testDelayMs));
-    if (picture.isEmpty() || inProcess()) return picture_loader::decode(picture, shown, visible);
+    if (dropped()) return false;
+    if (picture.isEmpty() || inProcess()) {
+        picture_loader::decodeRegion(picture, region, out);
+        return true;
+    }
     QFile file(picture.path);
     picture_file::open(file, picture.path);
-    if (file.handle() < 0) return picture_loader::decode(picture, file, shown, visible);
+    if (file.handle() < 0) {
+        picture_loader::decodeRegion(picture, file, region, out);
+        return true;
+    }
+    // The worker is sent the request made whole, so that what it checks is what was meant.
+    const pictures::RegionRequest request = pictures::normalised(picture.size, region, out);
+    if (request.region.isEmpty()) picture_file::refuse(picture.path);
     try {
-        withWorker(
-            [&](WorkerClient& worker) { worker.decode(picture, file.handle(), shown, visible); });
+        return withWorker([&](WorkerClient& worker) {
+            if (dropped()) return false;
+            worker.decodeRegion(picture, file.handle(), request.region, request.out);
+            return true;
+        });
     } catch (const VbError&) {
         picture_file::refuse(picture.path);
     }

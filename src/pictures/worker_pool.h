@@ -10,8 +10,10 @@
 
 #include <sys/types.h>
 
+#include <QRect>
 #include <QSize>
 #include <QString>
+#include <atomic>
 #include <vector>
 
 #include "pictures/animation_batch.h"
@@ -26,6 +28,15 @@ void start();
 // As picture_loader::open and picture_loader::decode.
 Picture open(const QString& path);
 void decode(Picture& picture, QSize shown, QSize visible = {});
+
+// As picture_loader::decodeRegion. Callable from any thread, several at once: each request
+// waits for an idle worker. A caller that may no longer need the pixels (a zoomed view that
+// moved on) passes `cancelled`: once it is set, a request that has not started decoding gives up
+// without decoding, before its file is opened or as soon as a worker is free for it, and returns
+// false with picture untouched. A request that started decodes to its end; its caller discards
+// the result. True when the pixels were decoded.
+bool decodeRegion(Picture& picture, QRect region, QSize out,
+                  const std::atomic<bool>* cancelled = nullptr);
 
 // The frames of the animation at path from `first` on at `shown`, within `budgetBytes`
 // (pictures::nextFrames). Animations use only the second worker, so that a still picture

@@ -23,9 +23,11 @@ enum class Op : std::uint32_t { Open = 1, Decode = 2, Frames = 3 };
 struct Request {
     Op op = Op::Open;
     std::int32_t width = 0, height = 0;  // Decode: the picture's size from Open
-    std::int32_t shownWidth = -1, shownHeight = -1;
-    std::int32_t visibleWidth = -1, visibleHeight = -1;
-    std::int32_t firstFrame = 0, budgetBytes = 0;  // Frames
+    // Decode: the part of the upright picture and the size to deliver it at, as
+    // picture_loader::decodeRegion takes them.
+    std::int32_t regionX = 0, regionY = 0, regionWidth = 0, regionHeight = 0;
+    std::int32_t outWidth = -1, outHeight = -1;
+    std::int32_t firstFrame = 0, budgetBytes = 0;  // Frames, delivered at outWidth x outHeight
 };
 
 struct Reply {

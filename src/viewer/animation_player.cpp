@@ -14,6 +14,7 @@
 #include "pictures/animation_batch.h"
 #include "pictures/worker_pool.h"
 #include "platform/errors.h"
+#include "viewer/turning.h"
 
 namespace quorvane::animation_player {
 
@@ -61,6 +62,7 @@ private:
     int generation_ = 0;
     QString path_;
     QSize shown_;
+    int turns_ = 0;
     std::map<int, Frame> frames_;
     bool playing_ = false;
     bool allKept_ = false;
@@ -88,7 +90,9 @@ void Player::start() {
         picture.path.startsWith(':') || !picture.region.isEmpty())
         return;
     path_ = picture.path;
-    shown_ = picture.pixels.size();
+    // Frames come upright, and are shown turned as the picture is.
+    turns_ = picture.turns;
+    shown_ = turning::turnedSize(picture.pixels.size(), turns_);
     currentDue_ = Clock::now();
     playing_ = true;
     request(0, pictures::kKeptFramesBytes);
@@ -142,7 +146,8 @@ void Player::tick() {
     }
     if (current_ != before || frames_.size() == 1) {
         const auto frame = frames_.find(current_);
-        if (frame != frames_.end()) control_.showFrame(frame->second.image);
+        if (frame != frames_.end())
+            control_.showFrame(turning::turnImage(frame->second.image, turns_));
     }
     keepAhead();
 }

@@ -99,8 +99,7 @@ void show(AppContext& ctx, const QString& path) {
         errorsEndHandler(
             [&] {  // as the full view shows a picture when it loads
                 form3->setCaption(path);
-                const QSizeF box = Form3::fitBox(form3->size(), form3->Image1->pos());
-                FitPicture(path, *form3->Picture1, *form3->Image1, box.width(), box.height());
+                form3->showPicture(path);
             },
             [&](const VbError&) { failed = true; });
     }

@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "platform/twips.h"
 #include "viewer/picture_cache.h"
+#include "viewer/turning.h"
 
 namespace quorvane {
 
@@ -28,7 +29,8 @@ QSize fitImageSize(QSize boxOuter, double BW, double BH) {
     return size.expandedTo(QSize(1, 1));  // a hair-thin picture keeps one row
 }
 
-void FitPicture(const QString& path, PictureBox& P, ImageControl& I, double BW, double BH) {
+void FitPicture(const QString& path, PictureBox& P, ImageControl& I, double BW, double BH,
+                int turns) {
     // The picture is decoded on a thread of its own while the windows go on painting; the decode
     // owns copies of all it needs, since a person may abandon the wait with Esc.
     const QSize emptyBox = P.size();
@@ -38,12 +40,14 @@ void FitPicture(const QString& path, PictureBox& P, ImageControl& I, double BW, 
     BusyScope busy;
     const bool shown = busy.waitFor([=] {
         Picture picture = worker_pool::open(path);
-        const QSize boxOuter =
-            picture.isEmpty() ? emptyBox : PictureBox::outerSizeFor(picture.size);
+        const QSize turned = turning::turnedSize(picture.size, turns);
+        const QSize boxOuter = picture.isEmpty() ? emptyBox : PictureBox::outerSizeFor(turned);
         const QSize size = fitImageSize(boxOuter, BW, BH);
         // One decode, at the size shown; of a picture larger than any screen only what one shows.
-        picture_cache::decode(picture, (QSizeF(size) * ratio).toSize(), visible);
-        *decoded = {std::move(picture), size};
+        // A turned picture decodes upright at its turned shown size, and turns afterwards.
+        picture_cache::decode(picture, turning::turnedSize((QSizeF(size) * ratio).toSize(), turns),
+                              turning::turnedSize(visible, turns));
+        *decoded = {turning::turnPicture(std::move(picture), turns), size};
     });
     if (!shown) raise(err::kInvalidPicture, "Abandoned: " + path);
     auto& [picture, size] = *decoded;

@@ -20,6 +20,9 @@ QSize fitImageSize(QSize boxOuter, double BW, double BH);
 // shown in device pixels; the control sizes are those the picture's full size gives. While it
 // decodes the windows go on painting and input waits (BusyScope); Esc, half a second into the
 // decode, abandons it as 481, the picture not shown.
-void FitPicture(const QString& path, PictureBox& P, ImageControl& I, double BW, double BH);
+// `turns` quarter turns clockwise show the picture turned, for viewing only: it is measured and
+// fitted at its turned size.
+void FitPicture(const QString& path, PictureBox& P, ImageControl& I, double BW, double BH,
+                int turns = 0);
 
 }  // namespace quorvane

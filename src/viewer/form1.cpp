@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QLabel>
+#include <QShortcut>
 
 #include "about/frm_about.h"
 #include "platform/app_info.h"
@@ -12,6 +13,7 @@
 #include "viewer/fit_picture.h"
 #include "viewer/picture_filter.h"
 #include "viewer/replace.h"
+#include "viewer/turning.h"
 
 namespace quorvane {
 
@@ -70,6 +72,13 @@ Form1::Form1(AppContext& ctx)
 
     browsing::attach(ctx, *this, Image1, false);
     animation_player::attach(*Image1);
+    for (const auto& [keys, quarters] : {std::pair(QKeySequence(Qt::Key_R), 1),
+                                         std::pair(QKeySequence(Qt::SHIFT | Qt::Key_R), -1)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this,
+                guarded([this, quarters] { turnPicture(quarters); }));
+    }
 }
 
 void Form1::Form_Load() {
@@ -132,6 +141,18 @@ void Form1::Command2_Click() {
 
 void Form1::info_Click() {
     noErrorHandling([&] { ctx_.windows.Show(frmAbout::kName); });  // not modal, no owner
+}
+
+void Form1::turnPicture(int quarters) {
+    const Picture& shown = Image1->picture();
+    if (shown.isEmpty()) return;
+    const int turns = turning::normalised(shown.turns + quarters);
+    errorsEndHandler(
+        [&] {
+            const QString path = shown.path;  // FitPicture replaces the shown picture
+            FitPicture(path, *Picture1, *Image1, kBoxWidth, kBoxHeight, turns);
+        },
+        [&](const VbError&) { ctx_.platform.beep(); });
 }
 
 QString Form1::Replace(const QString& Text, const QString& sOld, const QString& sNew, qint32 Start,

@@ -30,6 +30,9 @@ public:
     void Command4_Click();  // "Dia-Show"
     void Command2_Click();  // "Andere Medien öffnen"
     void info_Click();      // "&Info"
+    // R and Shift+R: the shown picture turned a quarter clockwise (+1) or counter-clockwise (-1),
+    // for viewing only, and fitted again at its turned size. A new picture starts upright.
+    void turnPicture(int quarters);
 
     QString Replace(const QString& Text, const QString& sOld, const QString& sNew, qint32 Start = 1,
                     qint32 Count = 2147483647, qint32 Compare = 0);

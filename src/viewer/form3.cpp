@@ -2,7 +2,9 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QScreen>
+#include <QWheelEvent>
 
 #include "platform/errors.h"
 #include "platform/twips.h"
@@ -10,6 +12,7 @@
 #include "viewer/browsing.h"
 #include "viewer/fit_picture.h"
 #include "viewer/form1.h"
+#include "viewer/turning.h"
 
 namespace quorvane {
 
@@ -21,7 +24,7 @@ Form3::Form3(AppContext& ctx) : Window(ctx.windows, kName), ctx_(ctx) {
     setWindowIcon(QIcon(QStringLiteral(":/icons/quorvane.png")));
     resize(twipsRect(60, 450, 12900, 8925).size());
 
-    Image1 = new ImageControl(this);  // the display; stretching off at design
+    Image1 = new ZoomImage(this);  // the display; stretching off at design
     Image1->setObjectName("Image1");
     Picture1 = new PictureBox(this);  // hidden; single-line border; measures the picture
     Picture1->setObjectName("Picture1");
@@ -32,6 +35,8 @@ Form3::Form3(AppContext& ctx) : Window(ctx.windows, kName), ctx_(ctx) {
     placeTwips(Image1,    120,  240, 12615, 8415);
     placeTwips(Picture1,    0, 8760,   615,  255);
     // clang-format on
+    designArea_ = Image1->geometry();
+    Image1->setArea(designArea_, true);
 
     browsing::attach(ctx, *this, nullptr, true);
     animation_player::attach(*Image1);
@@ -42,14 +47,130 @@ void Form3::Form_Load() {
         [&] {  // errors end the handler with a beep
             const QString path = ctx_.windows.get<Form1>().Tag;
             setCaption(path);
-            const QSizeF box = fitBox(size(), Image1->pos());
-            FitPicture(path, *Picture1, *Image1, box.width(), box.height());
+            showPicture(path);
         },
         [&](const VbError&) { ctx_.platform.beep(); });
 }
 
 void Form3::Form_Unload() {
     noErrorHandling([&] { ctx_.windows.Show(Form1::kName); });
+}
+
+void Form3::showPicture(const QString& path) {
+    turns_ = 0;
+    fitShown(path);
+}
+
+void Form3::fitShown(const QString& path) {
+    // In fullscreen the picture is fitted to the screen; the decode follows that size.
+    const QSizeF box = fullScreen_ ? QSizeF(pixelsToTwips(width()), pixelsToTwips(height()))
+                                   : fitBox(size(), designArea_.topLeft());
+    FitPicture(path, *Picture1, *Image1, box.width(), box.height(), turns_);
+    const QSize shown = Image1->picture().size;
+    Image1->pictureShown(turning::turnedSize(shown, turns_), turns_);
+}
+
+void Form3::turnPicture(int quarters) {
+    const QString path = Image1->picture().path;
+    if (path.isEmpty()) return;
+    const int before = turns_;
+    turns_ = turning::normalised(turns_ + quarters);
+    errorsEndHandler([&] { fitShown(path); },
+                     [&](const VbError&) {
+                         turns_ = before;
+                         ctx_.platform.beep();
+                     });
+}
+
+void Form3::setFullScreen(bool on) {
+    if (on == fullScreen_) return;
+    fullScreen_ = on;
+    if (on) {
+        windowGeometry_ = geometry();
+        const QRect screenArea = screen()->geometry();
+        showFullScreen();
+        // Without a window manager nothing resizes a fullscreen window: it is placed here too.
+        setGeometry(screenArea);
+        Image1->setArea(QRect(QPoint(), screenArea.size()), false);
+    } else {
+        showNormal();
+        setGeometry(windowGeometry_);
+        Image1->setArea(designArea_, true);
+    }
+    Image1->setHidesPointer(on);
+    const QString path = Image1->picture().path;
+    if (path.isEmpty()) return Image1->pictureShown({}, 0);
+    errorsEndHandler([&] { fitShown(path); }, [&](const VbError&) { ctx_.platform.beep(); });
+}
+
+bool Form3::zoomKey(int key, Qt::KeyboardModifiers modifiers) {
+    switch (key) {
+        case Qt::Key_Plus:
+            Image1->zoomIn();
+            return true;
+        case Qt::Key_Minus:
+            Image1->zoomOut();
+            return true;
+        case Qt::Key_1:
+            Image1->actualSize();
+            return true;
+        case Qt::Key_0:
+            Image1->fit();
+            return true;
+        case Qt::Key_R:
+            turnPicture(modifiers & Qt::ShiftModifier ? -1 : 1);
+            return true;
+        case Qt::Key_F11:
+            setFullScreen(!fullScreen_);
+            return true;
+        case Qt::Key_Escape:
+            if (!fullScreen_) return false;
+            setFullScreen(false);
+            return true;
+        default:
+            break;
+    }
+    // The arrows pan only while zoomed; at the fit <- and -> browse.
+    if (!Image1->isZoomed()) return false;
+    switch (key) {
+        case Qt::Key_Left:
+            Image1->panStep(-1, 0);
+            return true;
+        case Qt::Key_Right:
+            Image1->panStep(1, 0);
+            return true;
+        case Qt::Key_Up:
+            Image1->panStep(0, -1);
+            return true;
+        case Qt::Key_Down:
+            Image1->panStep(0, 1);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool Form3::event(QEvent* event) {
+    // While zoomed the arrows pan: they are taken from the browsing shortcuts.
+    if (event->type() == QEvent::ShortcutOverride && Image1->isZoomed()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            event->accept();
+            return true;
+        }
+    }
+    return Window::event(event);
+}
+
+void Form3::keyPressEvent(QKeyEvent* event) {
+    bool taken = false;
+    noErrorHandling([&] { taken = zoomKey(event->key(), event->modifiers()); });
+    if (!taken) Window::keyPressEvent(event);
+}
+
+void Form3::wheelEvent(QWheelEvent* event) {
+    // Beside the fitted picture the wheel zooms as over it.
+    noErrorHandling([&] { Image1->wheelAt(event->angleDelta().y(), event->position()); });
 }
 
 QSizeF Form3::fitBox(QSize inner, QPoint imageTopLeft) {

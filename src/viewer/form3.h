@@ -2,9 +2,14 @@
 // The full view: the current picture (Form1's Tag at load time) fitted into a 15250 x 8500 twip
 // box, limited to what the window shows of it. The main window's "Vollbild" opens it, the
 // slideshow builds it afresh for every picture; closing it always brings the main window back.
+// Beyond that, reached only by keys, the wheel and double-click: zoom and pan (ZoomImage), + and -
+// about the centre, 1 for 100 %, 0 for the fit, arrows pan while zoomed (at the fit <- and ->
+// browse); F11 fullscreen (F11 or Esc back to the window as it was); R and Shift+R turn the
+// picture a quarter, for viewing only. A new picture shows fitted and upright.
 
 #include "platform/app_context.h"
 #include "platform/controls.h"
+#include "viewer/zoom_image.h"
 
 namespace quorvane {
 
@@ -31,11 +36,31 @@ public:
     static QSize shownSizeFor(QSize pictureSize, qreal devicePixelRatio);
     static QSize visibleLimitFor(qreal devicePixelRatio);
 
-    ImageControl* Image1;
+    // Shows path fitted and upright, as when the view loads. Throws as FitPicture does.
+    void showPicture(const QString& path);
+    // R (+1) and Shift+R (-1): the shown picture turned a quarter and fitted again.
+    void turnPicture(int quarters);
+    // F11: the whole screen, black around the picture fitted to it; off: the window as it was.
+    void setFullScreen(bool on);
+    bool isFullScreenView() const { return fullScreen_; }
+
+    ZoomImage* Image1;
     PictureBox* Picture1;
 
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
 private:
+    void fitShown(const QString& path);
+    bool zoomKey(int key, Qt::KeyboardModifiers modifiers);
+
     AppContext& ctx_;
+    QRect designArea_;  // Image1's designed place and size
+    int turns_ = 0;
+    bool fullScreen_ = false;
+    QRect windowGeometry_;  // before fullscreen
 };
 
 }  // namespace quorvane

@@ -5,6 +5,11 @@
 //   x11-probe make FILE W H R G B  writes a solid-colour picture (format from the extension)
 //   x11-probe crop IN OUT X Y W H  saves that part of the picture IN as OUT
 //   x11-probe scene FILE W H VARIANT  writes a generated landscape (for screenshots)
+//   x11-probe grid FILE W H        writes a white picture with a grey line every 50 pixels, a
+//                                  red square of 40 x 40 centred on 600, 400 and a blue one on
+//                                  1000, 800 (W and H at least 1200 and 1000)
+//   x11-probe checker FILE W H     writes a black and white checkerboard of single pixels
+//   x11-probe ischecker FILE X Y W H  exit 0 if that part is a 1-pixel black/white checkerboard
 //   x11-probe watch PREFIX         prints "ms title" each time a window titled PREFIX... shows
 //   x11-probe clipboard TYPE       writes the clipboard's data of that MIME type to standard
 //   output;
@@ -168,6 +173,39 @@ int cover(int argc, char** argv) {
     window.show();
     QTimer::singleShot(std::atoi(argv[6]), &app, &QCoreApplication::quit);
     return app.exec();
+}
+
+QImage grid(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    for (int x = 0; x < width; x += 50) painter.fillRect(x, 0, 2, height, QColor(128, 128, 128));
+    for (int y = 0; y < height; y += 50) painter.fillRect(0, y, width, 2, QColor(128, 128, 128));
+    painter.fillRect(580, 380, 40, 40, Qt::red);
+    painter.fillRect(980, 780, 40, 40, Qt::blue);
+    return image;
+}
+
+QImage checker(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    return image;
+}
+
+// Whether each pixel of the part is black or white and differs from its right and lower neighbour.
+bool isChecker(const QImage& image, QRect part) {
+    if (!image.rect().contains(part) || part.isEmpty()) return false;
+    const auto bright = [&](int x, int y) { return qGray(image.pixel(x, y)) > 128; };
+    for (int y = part.top(); y < part.bottom(); ++y) {
+        for (int x = part.left(); x < part.right(); ++x) {
+            const int grey = qGray(image.pixel(x, y));
+            if (grey > 30 && grey < 225) return false;
+            if (bright(x, y) == bright(x + 1, y) || bright(x, y) == bright(x, y + 1)) return false;
+        }
+    }
+    return true;
 }
 
 // A file manager's file: pressing the mouse in this window starts dragging the URIs, as a real
@@ -386,6 +424,17 @@ int main(int argc, char** argv) {
         if (width <= 0 || height <= 0) return 1;
         const QImage image = scene(width, height, quint32(std::strtoul(argv[5], nullptr, 10)));
         return image.save(QString::fromLocal8Bit(argv[2]), nullptr, 92) ? 0 : 1;
+    }
+    if (argc >= 5 && (command == "grid" || command == "checker")) {
+        const int width = std::atoi(argv[3]), height = std::atoi(argv[4]);
+        const QImage image = command == "grid" ? grid(width, height) : checker(width, height);
+        return image.save(QString::fromLocal8Bit(argv[2]), "PNG") ? 0 : 1;
+    }
+    if (argc >= 7 && command == "ischecker") {
+        const QImage image(QString::fromLocal8Bit(argv[2]));
+        const QRect part(std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                         std::atoi(argv[6]));
+        return isChecker(image, part) ? 0 : 1;
     }
     if (argc >= 5 && command == "sample")
         return samplePixel(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <string>
 
+#include "pictures/picture_loader.h"
 #include "pictures/probe_runner.h"
 #include "support/streamed_pictures.h"
 #include "support/test_pictures.h"
@@ -54,6 +58,57 @@ TEST(BigPicturesTest, HugePngAndBmpAreShownFittedWithinTwentyFourMegabytesOfASma
                         result.peakRssKiB - baseline);
         }
     }
+}
+
+// Gigapixel pictures in streamed formats open fitted and decode a part at 100 % anywhere, even
+// at their far corner, in bounded memory. White but for a black square at a known place, so
+// that they are quick to write and to read.
+TEST(BigPicturesTest, GigapixelPngAndJpegAreFittedAndShownAt100PercentAnywhereInBoundedMemory) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(testing::writePicture(dir.filePath("small.jpg"), testing::makeTestImage({640, 480}),
+                                      "jpg"));
+    const QSize size(32768, 32768);
+    const QRect mark(32696, 32648, 64, 64);  // whole 8 x 8 blocks
+    ASSERT_TRUE(
+        testing::writePlainPng(dir.filePath("giga.png"), size, qRgb(255, 255, 255), {mark}));
+    ASSERT_TRUE(testing::writePlainJpeg(dir.filePath("giga.jpg"), size, 255, mark));
+
+    // The corner, with the square 10 pixels in from its top-left.
+    const QRect corner(mark.topLeft() - QPoint(10, 10), QSize(72, 118));
+    for (const char* name : {"giga.png", "giga.jpg"}) {
+        SCOPED_TRACE(name);
+        Picture picture = picture_loader::open(dir.filePath(name));
+        ASSERT_EQ(picture.size, size);
+        picture_loader::decodeRegion(picture, corner, corner.size());
+        ASSERT_EQ(picture.pixels.size(), corner.size());
+        for (const QPoint p : {QPoint(9, 9), QPoint(10, 10), QPoint(71, 73), QPoint(71, 74)})
+            EXPECT_EQ(qGreen(picture.pixels.pixel(p)) > 128, !QRect(10, 10, 64, 64).contains(p))
+                << p.x() << "," << p.y();
+    }
+
+    const QStringList fitted, at100 = {"--region", "32690,32640,1920x128"};
+    for (const QStringList& options : {fitted, at100}) {
+        const auto results = testing::probePictures(
+            dir.path(), {"small.jpg", "giga.png", "giga.jpg"}, 10, 60000, options);
+        for (const char* name : {"giga.png", "giga.jpg"}) {
+            SCOPED_TRACE(std::string(name) + (options.isEmpty() ? " fitted" : " at 100 %"));
+            const testing::ProbeResult giga = results.value(name);
+            ASSERT_EQ(giga.kind, testing::ProbeResult::Loaded)
+                << testing::kindName(giga.kind) << " " << giga.error;
+            EXPECT_EQ(giga.size, size);
+            if (!options.isEmpty()) EXPECT_EQ(giga.pixels, QSize(78, 128));
+            const long above = giga.peakRssKiB - results.value("small.jpg").peakRssKiB;
+            EXPECT_LE(above, 64 * 1024);
+            std::printf("gigapixel %s %s: %ld KiB above the small JPEG\n", name,
+                        options.isEmpty() ? "fitted" : "at 100 %", above);
+        }
+    }
+    // As the windows load them, in the decoding workers, which take longer than for a small
+    // picture before they count as hung.
+    const auto inWorkers = testing::probePictures(dir.path(), {"giga.png", "giga.jpg"}, 10, 60000,
+                                                  {}, testing::Decoding::InWorkers);
+    for (const char* name : {"giga.png", "giga.jpg"})
+        EXPECT_EQ(inWorkers.value(name).kind, testing::ProbeResult::Loaded) << name;
 }
 
 }  // namespace

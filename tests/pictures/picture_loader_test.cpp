@@ -27,6 +27,7 @@ namespace quorvane {
 namespace {
 
 using testing::errorOf;
+using testing::fileBytes;
 using testing::makeTestImage;
 using testing::meanDifference;
 using testing::referencePixels;
@@ -43,11 +44,6 @@ int loadError(const QString& path) {
         Picture picture = picture_loader::open(path);
         picture_loader::decode(picture, {});
     });
-}
-
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A JPEG whose frame header claims another size.
@@ -134,10 +130,11 @@ TEST_F(PictureLoaderTest, RefusesWhatIsNotAPictureWith53Or481) {
     }
 }
 
-// 16384 x 16384 is the most pixels a header may claim, and 65535 the longest side; one row or
-// column more is refused. Only the header decides, so open() alone is tried: through a decoder of
-// our own (PNG) and through Qt's reader (a baseline JPEG, whose working memory does not grow
-// with its size).
+// 65535 is the longest side a header may claim. A format whose rows stream (PNG through our own
+// decoder, a baseline JPEG through Qt's reader, whose working memory does not grow with its size)
+// may have any number of pixels within that; one that Qt's reader makes whole no more than
+// 16384 x 16384. One row or column more is refused. Only the header decides, so open() alone is
+// tried.
 TEST_F(PictureLoaderTest, HeaderAtTheSizeLimitsOpensAndOneRowOrColumnMoreIs481) {
     const QByteArray jpeg = fileBytes(path("small.jpg"));
     const QByteArray png = fileBytes(path("small.png"));
@@ -146,13 +143,13 @@ TEST_F(PictureLoaderTest, HeaderAtTheSizeLimitsOpensAndOneRowOrColumnMoreIs481) 
         QByteArray bytes;
         QSize size;  // empty: refused with 481
     } cases[] = {
-        {"limit.png", withPngSize(png, 16384, 16384), {16384, 16384}},
-        {"limit.jpg", withJpegSize(jpeg, 16384, 16384), {16384, 16384}},
-        {"wider.png", withPngSize(png, 16385, 16384), {}},
-        {"taller.jpg", withJpegSize(jpeg, 16384, 16385), {}},
-        // Within the pixels, but no side may be longer than 65535.
-        {"long.png", withPngSize(png, 65535, 4096), {65535, 4096}},
+        {"limit.ppm", "P6\n16384 16384\n255\n", {16384, 16384}},
+        {"wider.ppm", "P6\n16385 16384\n255\n", {}},
+        {"wider.png", withPngSize(png, 16385, 16384), {16385, 16384}},
+        {"giga.jpg", withJpegSize(jpeg, 32768, 32768), {32768, 32768}},
+        {"long.png", withPngSize(png, 65535, 65535), {65535, 65535}},
         {"longer.png", withPngSize(png, 65536, 4096), {}},
+        {"taller.png", withPngSize(png, 4096, 65536), {}},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(writeBytes(path(c.name), c.bytes)) << c.name;

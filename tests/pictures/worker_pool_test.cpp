@@ -19,6 +19,8 @@
 #include <functional>
 
 #include "pictures/picture_loader.h"
+#include "pictures/sandbox.h"
+#include "pictures/worker_client.h"
 #include "platform/errors.h"
 #include "support/heif_grid.h"
 #include "support/icc_profiles.h"
@@ -184,6 +186,17 @@ TEST_F(WorkerPool, GivesTheLoadersPixelsRegionsAndErrorNumbers) {
         EXPECT_EQ(got.pixels.format(), expected.pixels.format());
         EXPECT_TRUE(got.pixels == expected.pixels) << "the very same pixels";
     }
+}
+
+// A streamed picture takes time in proportion to its pixels: a worker decoding one of more
+// pixels than a whole-frame decoder takes is given as much longer before it counts as hung, up
+// to its processor time limit.
+TEST(WorkerClientTimeout, GrowsWithThePicturesPixelsUpToTheProcessorTimeLimit) {
+    EXPECT_EQ(WorkerClient::timeoutMsFor({640, 480}), WorkerClient::kTimeoutMs);
+    EXPECT_EQ(WorkerClient::timeoutMsFor({16384, 16384}), WorkerClient::kTimeoutMs);
+    EXPECT_EQ(WorkerClient::timeoutMsFor({16385, 16384}), 2 * WorkerClient::kTimeoutMs);
+    EXPECT_EQ(WorkerClient::timeoutMsFor({32768, 32768}), 4 * WorkerClient::kTimeoutMs);
+    EXPECT_EQ(WorkerClient::timeoutMsFor({65535, 65535}), sandbox::kCpuSeconds * 1000);
 }
 
 TEST_F(WorkerPool, WorkersRunUnderTheirFilterWithoutNewPrivileges) {

@@ -1,12 +1,15 @@
 #include "support/streamed_pictures.h"
 
 #include <gif_lib.h>
+#include <jpeglib.h>
 #include <spng.h>
+#include <zlib.h>
 
 #include <QFile>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -90,6 +93,156 @@ bool writePng(const QString& path, QSize size, const RowSource& rows, const PngO
         if (status == SPNG_EOI) return true;
         if (status != 0) return false;
     }
+}
+
+namespace {
+
+// Raw deflate blocks for some bytes, ending on a byte boundary and referring to nothing before
+// them, so that such pieces can follow each other in one stream; with the bytes' Adler-32.
+struct DeflatePiece {
+    QByteArray compressed;
+    uLong adler = 0;
+    uLong length = 0;
+};
+
+DeflatePiece deflatePiece(const QByteArray& bytes) {
+    z_stream z{};
+    deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    DeflatePiece piece;
+    piece.compressed.resize(qsizetype(deflateBound(&z, uLong(bytes.size())) + 16));
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    z.avail_in = uInt(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(piece.compressed.data());
+    z.avail_out = uInt(piece.compressed.size());
+    deflate(&z, Z_FULL_FLUSH);
+    piece.compressed.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    piece.adler = adler32(1, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size()));
+    piece.length = uLong(bytes.size());
+    return piece;
+}
+
+void appendBigEndian(QByteArray& out, quint32 value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.append(char(value >> shift));
+}
+
+void appendChunk(QByteArray& out, const char* type, const QByteArray& data) {
+    appendBigEndian(out, quint32(data.size()));
+    const QByteArray typed = QByteArray(type, 4) + data;
+    out += typed;
+    appendBigEndian(out, quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()),
+                                       uInt(typed.size()))));
+}
+
+}  // namespace
+
+bool writePlainPng(const QString& path, QSize size, QRgb colour, const QList<QRect>& black) {
+    const int width = size.width();
+    QByteArray plain(1 + qsizetype(width) * 3, '\0');  // filter byte 0, then RGB
+    for (int x = 0; x < width; ++x) {
+        plain[1 + x * 3] = char(qRed(colour));
+        plain[2 + x * 3] = char(qGreen(colour));
+        plain[3 + x * 3] = char(qBlue(colour));
+    }
+    constexpr int kRun = 64;
+    const DeflatePiece one = deflatePiece(plain), run = deflatePiece(plain.repeated(kRun));
+    QByteArray data("\x78\x01", 2);
+    uLong adler = 1;
+    auto append = [&](const DeflatePiece& piece) {
+        data += piece.compressed;
+        adler = adler32_combine(adler, piece.adler, z_off_t(piece.length));
+    };
+    for (int y = 0; y < size.height();) {
+        QByteArray row = plain;
+        for (const QRect& r : black)
+            if (y >= r.top() && y <= r.bottom())
+                for (int x = std::max(0, r.left()); x <= std::min(width - 1, r.right()); ++x)
+                    row[1 + x * 3] = row[2 + x * 3] = row[3 + x * 3] = '\0';
+        const bool plainRun = row == plain && y + kRun <= size.height() &&
+                              std::none_of(black.begin(), black.end(), [&](const QRect& r) {
+                                  return r.bottom() >= y && r.top() < y + kRun;
+                              });
+        append(plainRun ? run : row == plain ? one : deflatePiece(row));
+        y += plainRun ? kRun : 1;
+    }
+    data += QByteArray("\x03\x00", 2);  // a last, empty block
+    appendBigEndian(data, quint32(adler));
+
+    QByteArray header;
+    appendBigEndian(header, quint32(width));
+    appendBigEndian(header, quint32(size.height()));
+    header += QByteArray("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, not interlaced
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    appendChunk(png, "IHDR", header);
+    appendChunk(png, "IDAT", data);
+    appendChunk(png, "IEND", {});
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(png) == png.size();
+}
+
+namespace {
+
+// A grey JPEG of `rows` x `width` samples by libjpeg, restarting after every row of blocks.
+QByteArray greyJpeg(int width, const std::vector<std::vector<uchar>>& rows) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr error{};
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &length);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(rows.size());
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    cinfo.restart_in_rows = 1;
+    jpeg_start_compress(&cinfo, TRUE);
+    for (const std::vector<uchar>& row : rows) {
+        JSAMPROW line = const_cast<uchar*>(row.data());
+        jpeg_write_scanlines(&cinfo, &line, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray jpeg(reinterpret_cast<const char*>(buffer), qsizetype(length));
+    std::free(buffer);
+    return jpeg;
+}
+
+}  // namespace
+
+bool writePlainJpeg(const QString& path, QSize size, int grey, QRect black) {
+    // Two rows of blocks: a plain one, and one with the black blocks.
+    const int width = size.width();
+    const std::vector<uchar> plain(static_cast<size_t>(width), static_cast<uchar>(grey));
+    std::vector<uchar> marked = plain;
+    std::fill(marked.begin() + black.left(), marked.begin() + black.right() + 1, uchar(0));
+    std::vector<std::vector<uchar>> rows(8, plain);
+    rows.resize(16, marked);
+    QByteArray jpeg = greyJpeg(width, rows);
+
+    // The headers end where the scan's coded data starts; a restart marker ends the first row.
+    const qsizetype scan = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
+    const qsizetype frame = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    const qsizetype restart = jpeg.indexOf(QByteArray("\xFF\xD0", 2), scan);
+    const qsizetype end = jpeg.indexOf(QByteArray("\xFF\xD9", 2), restart);
+    if (scan < 0 || frame < 0 || restart < 0 || end < 0) return false;
+    const qsizetype data = scan + 2 + (uchar(jpeg[scan + 2]) << 8 | uchar(jpeg[scan + 3]));
+    jpeg[frame + 5] = char(size.height() >> 8);
+    jpeg[frame + 6] = char(size.height());
+    const QByteArray plainRow = jpeg.mid(data, restart - data);
+    const QByteArray markedRow = jpeg.mid(restart + 2, end - restart - 2);
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg.left(data)) != data) return false;
+    const int blockRows = (size.height() + 7) / 8;
+    for (int r = 0; r < blockRows; ++r) {
+        const bool isMarked = r * 8 >= black.top() && r * 8 <= black.bottom();
+        file.write(isMarked ? markedRow : plainRow);
+        if (r + 1 < blockRows) file.write(QByteArray("\xFF", 1) + char(0xD0 + r % 8));
+    }
+    return file.write(QByteArray("\xFF\xD9", 2)) == 2;
 }
 
 bool writeBmp(const QString& path, QSize size, const RowSource& rows, const BmpOptions& options) {

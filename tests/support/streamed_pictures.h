@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
+#include <QRect>
 #include <QRgb>
 #include <QSize>
 #include <QString>
@@ -30,6 +32,15 @@ struct PngOptions {
     int compression = 6;      // zlib level
 };
 bool writePng(const QString& path, QSize size, const RowSource& rows, const PngOptions& options);
+
+// An RGB PNG of one colour with black rectangles on it, written in moments at any size: the
+// compressed data of a run of plain rows is made once and repeated.
+bool writePlainPng(const QString& path, QSize size, QRgb colour, const QList<QRect>& black);
+
+// A grey baseline JPEG of one level with black 8 x 8 blocks where `black` (in whole blocks)
+// covers them, written in moments at any size: with a restart marker after every row of blocks,
+// the coded data of a row can be made once and repeated.
+bool writePlainJpeg(const QString& path, QSize size, int grey, QRect black);
 
 struct BmpOptions {
     int bits = 24;  // 16 (5-6-5 bit masks), 24, or 32 (BGRA with alpha, bit masks)

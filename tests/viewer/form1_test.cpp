@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "support/fake_platform.h"
 #include "support/pictures.h"
+#include "support/test_pictures.h"
 #include "viewer/fit_picture.h"
 #include "viewer/replace.h"
 
@@ -127,6 +130,55 @@ TEST_F(Form1Test, OpenShowsTheChosenPictureWithThePictureFilter) {
                              "*.webp", "*.heic", "*.heif", "*.avif", "*.jxl"})
         EXPECT_TRUE(masks.contains(mask)) << mask;
     EXPECT_FALSE(app.chooser->requests[0].multiple);
+}
+
+TEST_F(Form1Test, RTurnsTheShownPictureAndFitsItAgainAtItsTurnedSize) {
+    // A portrait whose top-left quarter is red, the rest blue.
+    QImage upright(480, 640, QImage::Format_RGB32);
+    upright.fill(Qt::blue);
+    for (int y = 0; y < 320; ++y)
+        for (int x = 0; x < 240; ++x) upright.setPixel(x, y, qRgb(255, 0, 0));
+    const QString turnable = dir.filePath("drehbar.png");
+    ASSERT_TRUE(upright.save(turnable));
+    TestApp app(turnable);
+    Form1& form = app.ctx->windows.get<Form1>();
+    app.ctx->windows.Show(Form1::kName);
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const QByteArray before = testing::fileBytes(turnable);
+    struct Step {
+        const char* what;
+        QKeyCombination key;
+        QSize twipsSize;   // as the landscape or the portrait of that size is fitted
+        QPoint redCorner;  // which corner of the shown pixels is red: 0 left/top, 1 right/bottom
+    } steps[] = {
+        {"R: a quarter clockwise, landscape", Qt::Key_R, {4650, 3495}, {1, 0}},
+        {"R again: upside down", Qt::Key_R, {2625, 3495}, {1, 1}},
+        {"Shift+R: back a quarter", Qt::SHIFT | Qt::Key_R, {4650, 3495}, {1, 0}},
+        {"Shift+R again: upright", Qt::SHIFT | Qt::Key_R, {2625, 3495}, {0, 0}},
+        {"Shift+R once more: a quarter counter-clockwise",
+         Qt::SHIFT | Qt::Key_R,
+         {4650, 3495},
+         {0, 1}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        QTest::keyClick(&form, step.key.key(), step.key.keyboardModifiers());
+        EXPECT_EQ(twips(form.Image1->size()), step.twipsSize);
+        const QImage& pixels = form.Image1->picture().pixels;
+        const QPoint corner(step.redCorner.x() * (pixels.width() - 1),
+                            step.redCorner.y() * (pixels.height() - 1));
+        EXPECT_EQ(QColor(pixels.pixel(corner)).red(), 255);
+        EXPECT_EQ(form.Image1->pos(), QPoint(40, 48));
+    }
+    EXPECT_EQ(testing::fileBytes(turnable), before) << "the turn is never written to the file";
+
+    app.chooser->answer({turnable});
+    form.Command1_Click();
+    EXPECT_EQ(twips(form.Image1->size()), QSize(2625, 3495)) << "a picture opened anew is upright";
+    QTest::keyClick(&form, Qt::Key_R);
+    EXPECT_EQ(twips(form.Image1->size()), QSize(4650, 3495)) << "and turns from upright";
+    EXPECT_EQ(app.beeper->count, 0);
 }
 
 TEST_F(Form1Test, AWidePictureKeepsItsProportionsWhicheverPictureCameBefore) {

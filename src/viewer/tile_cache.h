@@ -1,0 +1,56 @@
+#pragma once
+// Decoded tiles of zoomed pictures, kept within a fixed memory budget: when a new tile passes it,
+// the tiles used longest ago go first. Panning back over tiles still kept costs no decode.
+
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <list>
+#include <map>
+#include <tuple>
+#include <utility>
+
+namespace quorvane {
+
+struct TileKey {
+    QString path;
+    int turns = 0;
+    int level = 0;
+    QPoint tile;
+
+    bool operator<(const TileKey& other) const {
+        const auto fields = [](const TileKey& k) {
+            return std::tuple(k.turns, k.level, k.tile.x(), k.tile.y());
+        };
+        if (path != other.path) return path < other.path;
+        return fields(*this) < fields(other);
+    }
+    bool operator==(const TileKey&) const = default;
+};
+
+class TileCache {
+public:
+    explicit TileCache(qint64 budgetBytes) : budget_(budgetBytes) {}
+
+    // The tile, marked as just used; null when not kept.
+    const QImage* find(const TileKey& key);
+    bool contains(const TileKey& key) const { return index_.count(key) > 0; }
+    // Keeps a tile (replacing one of the same key), dropping the oldest ones past the budget.
+    void insert(const TileKey& key, QImage tile);
+    void clear();
+
+    qint64 bytes() const { return bytes_; }
+    qint64 budget() const { return budget_; }
+    int count() const { return int(index_.size()); }
+
+private:
+    using Entry = std::pair<TileKey, QImage>;
+    void erase(std::list<Entry>::iterator it);
+
+    qint64 budget_;
+    qint64 bytes_ = 0;
+    std::list<Entry> order_;  // most recently used first
+    std::map<TileKey, std::list<Entry>::iterator> index_;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,28 @@
+#pragma once
+// The tiles a zoomed picture is decoded in. A level k decodes at 1 / 2^k of the picture's size
+// (level 0 at 100 %, also for any zoom above it), in tiles of 256 x 256 decoded pixels, so a tile
+// covers 256 * 2^k picture pixels and the tiles of one level meet without seams. Tiles are counted
+// in columns and rows from the picture's top-left corner; the last ones may be cut short.
+
+#include <QPoint>
+#include <QRect>
+#include <QRectF>
+#include <QSize>
+
+namespace quorvane::tile_grid {
+
+constexpr int kTileSize = 256;  // decoded pixels on a side
+constexpr int kMaxLevel = 16;
+
+// The level for showing at deviceScale device pixels per picture pixel: the smallest decode that
+// is still at least that sharp.
+int levelFor(double deviceScale);
+double levelScale(int level);
+
+// The tiles (columns and rows) that cover part of a picture of the given size.
+QRect tilesCovering(QRectF part, QSize picture, int level);
+// A tile's part of the picture, in picture pixels, and the size it decodes to.
+QRect tileRect(QPoint tile, QSize picture, int level);
+QSize decodedSize(QRect pictureRect, int level);
+
+}  // namespace quorvane::tile_grid

@@ -1,0 +1,239 @@
+#include "viewer/zoom_image.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "viewer/tile_grid.h"
+
+namespace quorvane {
+
+namespace {
+
+// Draws the part `from` (picture pixels) of a picture whose pixels are `pixels`, where the whole
+// picture lies at `whole` (view coordinates, `scale` view pixels per picture pixel); only what
+// lies inside `clip` is drawn.
+void drawPart(QPainter& painter, const QImage& pixels, QRectF from, QRectF whole, double scale,
+              QRectF clip) {
+    const QRectF target(whole.topLeft() + from.topLeft() * scale, from.size() * scale);
+    const QRectF shown = target & clip;
+    if (shown.isEmpty() || pixels.isNull()) return;
+    const double px = pixels.width() / target.width();
+    const double py = pixels.height() / target.height();
+    const QRectF source((shown.x() - target.x()) * px, (shown.y() - target.y()) * py,
+                        shown.width() * px, shown.height() * py);
+    painter.drawImage(shown, pixels, source);
+}
+
+}  // namespace
+
+ZoomImage::ZoomImage(QWidget* parent)
+    : ImageControl(parent),
+      loader_([this](TileLoader::Tiles tiles) { tilesReady(std::move(tiles)); }) {
+    pointerTimer_.setSingleShot(true);
+    pointerTimer_.setInterval(kHidePointerMs);
+    connect(&pointerTimer_, &QTimer::timeout, this, [this] {
+        pointerHidden_ = true;
+        updateCursor();
+    });
+}
+
+void ZoomImage::setArea(QRect area, bool windowFits) {
+    area_ = area;
+    windowFits_ = windowFits;
+}
+
+void ZoomImage::pictureShown(QSize upright, int turns) {
+    fittedGeometry_ = QRect(area_.topLeft(), size());
+    header_ = Picture{picture().path, upright, {}, {}};
+    viewport_.setView(QSizeF(area_.size()), devicePixelRatioF());
+    viewport_.setPicture(upright);
+    viewport_.turn(turns);
+    if (windowFits_) viewport_.setFitPlace(QRectF(QPointF(), QSizeF(size())));
+    changed();
+}
+
+void ZoomImage::changed() {
+    const bool view = showsView();
+    setGeometry(view ? area_ : fittedGeometry_);
+    if (view && hasPicture())
+        requestTiles();
+    else
+        loader_.cancel();
+    updateCursor();
+    update();
+}
+
+QRect ZoomImage::visibleTiles(int* level) const {
+    *level = tile_grid::levelFor(viewport_.scale() * devicePixelRatioF());
+    return tile_grid::tilesCovering(viewport_.visiblePart(), viewport_.pictureSize(), *level);
+}
+
+TileKey ZoomImage::keyOf(int level, QPoint tile) const {
+    return {header_.path, viewport_.turns(), level, tile};
+}
+
+void ZoomImage::requestTiles() {
+    int level = 0;
+    const QRect range = visibleTiles(&level);
+    QRect missing;
+    for (int row = range.top(); row <= range.bottom(); ++row)
+        for (int column = range.left(); column <= range.right(); ++column)
+            if (!cache_.find(keyOf(level, {column, row}))) missing |= QRect(column, row, 1, 1);
+    if (missing.isEmpty()) return loader_.cancel();
+    loader_.request(header_, viewport_.turns(), level, missing);
+}
+
+bool ZoomImage::isSharp() const {
+    if (!showsView() || !hasPicture()) return true;
+    int level = 0;
+    const QRect range = visibleTiles(&level);
+    for (int row = range.top(); row <= range.bottom(); ++row)
+        for (int column = range.left(); column <= range.right(); ++column)
+            if (!cache_.contains(keyOf(level, {column, row}))) return false;
+    return true;
+}
+
+void ZoomImage::tilesReady(TileLoader::Tiles tiles) {
+    for (auto& [key, image] : tiles) cache_.insert(key, std::move(image));
+    update();
+}
+
+void ZoomImage::zoomIn() {
+    if (!hasPicture()) return;
+    viewport_.zoomIn();
+    changed();
+}
+
+void ZoomImage::zoomOut() {
+    if (!hasPicture()) return;
+    viewport_.zoomOut();
+    changed();
+}
+
+void ZoomImage::actualSize() {
+    if (!hasPicture()) return;
+    viewport_.actualSize();
+    changed();
+}
+
+void ZoomImage::fit() {
+    if (!hasPicture()) return;
+    viewport_.fit();
+    changed();
+}
+
+void ZoomImage::panStep(int dx, int dy) {
+    if (!hasPicture()) return;
+    viewport_.panStep(dx, dy);
+    changed();
+}
+
+void ZoomImage::wheelAt(int angleDelta, QPointF at) {
+    if (!hasPicture() || angleDelta == 0) return;
+    viewport_.wheel(angleDelta, inArea(at));
+    changed();
+}
+
+void ZoomImage::toggleAt(QPointF at) {
+    if (!hasPicture()) return;
+    viewport_.toggleAt(inArea(at));
+    changed();
+}
+
+void ZoomImage::setHidesPointer(bool hides) {
+    hidesPointer_ = hides;
+    pointerHidden_ = false;
+    setMouseTracking(hides);
+    if (hides)
+        pointerTimer_.start();
+    else
+        pointerTimer_.stop();
+    updateCursor();
+}
+
+void ZoomImage::updateCursor() {
+    if (pointerHidden_)
+        setCursor(Qt::BlankCursor);
+    else if (dragging_)
+        setCursor(Qt::ClosedHandCursor);
+    else if (!viewport_.isFitted() && viewport_.canPan())
+        setCursor(Qt::OpenHandCursor);
+    else
+        unsetCursor();
+}
+
+void ZoomImage::paintEvent(QPaintEvent* event) {
+    if (!showsView()) return ImageControl::paintEvent(event);
+    QPainter painter(this);
+    paintView(painter);
+}
+
+void ZoomImage::paintView(QPainter& painter) {
+    painter.fillRect(rect(), windowFits_ ? palette().window() : QBrush(Qt::black));
+    const Picture& shown = picture();  // as fitted, turned
+    if (!hasPicture() || shown.isEmpty()) return;
+    const qreal ratio = devicePixelRatioF();
+    QRectF whole = viewport_.pictureRect();
+    // On whole device pixels, so that at 100 % each picture pixel is exactly one.
+    whole.moveTopLeft(QPointF(std::round(whole.x() * ratio), std::round(whole.y() * ratio)) /
+                      ratio);
+    const double scale = whole.width() / shown.size.width();
+    const double deviceScale = scale * ratio;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, deviceScale < 1 - 1e-9);
+    const QRectF clip(rect());
+    drawPart(painter, shown.pixels, QRectF(shown.shownRegion()), whole, scale, clip);
+
+    int level = 0;
+    const QRect range = visibleTiles(&level);
+    const QSize turned = viewport_.pictureSize();
+    for (int row = range.top(); row <= range.bottom(); ++row) {
+        for (int column = range.left(); column <= range.right(); ++column) {
+            const QImage* tile = cache_.find(keyOf(level, {column, row}));
+            if (!tile) continue;
+            drawPart(painter, *tile, QRectF(tile_grid::tileRect({column, row}, turned, level)),
+                     whole, scale, clip);
+        }
+    }
+}
+
+void ZoomImage::wheelEvent(QWheelEvent* event) {
+    wheelAt(event->angleDelta().y(), mapToParent(event->position()));
+    event->accept();
+}
+
+void ZoomImage::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || viewport_.isFitted() || !viewport_.canPan())
+        return ImageControl::mousePressEvent(event);
+    dragging_ = true;
+    dragFrom_ = event->globalPosition();
+    updateCursor();
+}
+
+void ZoomImage::mouseMoveEvent(QMouseEvent* event) {
+    if (hidesPointer_) {
+        pointerHidden_ = false;
+        pointerTimer_.start();
+        if (!dragging_) updateCursor();
+    }
+    if (!dragging_) return ImageControl::mouseMoveEvent(event);
+    const QPointF to = event->globalPosition();
+    viewport_.panBy(to - std::exchange(dragFrom_, to));
+    changed();
+}
+
+void ZoomImage::mouseReleaseEvent(QMouseEvent* event) {
+    if (!dragging_ || event->button() != Qt::LeftButton)
+        return ImageControl::mouseReleaseEvent(event);
+    dragging_ = false;
+    updateCursor();
+}
+
+void ZoomImage::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return ImageControl::mouseDoubleClickEvent(event);
+    dragging_ = false;
+    toggleAt(mapToParent(event->position()));
+}
+
+}  // namespace quorvane

@@ -1,0 +1,92 @@
+#pragma once
+// The full view's picture control, zoomed and panned. Fitted in the window it is an image
+// control as any other, hanging where the window fitted it. Zoomed, it fills its area (the
+// designed place of the window's picture, or the whole screen) and shows the picture through a
+// ZoomViewport: at once from the pixels already decoded, scaled (smoothly below 100 %, each
+// picture pixel a crisp square above), then sharp from tiles decoded off the GUI thread.
+//
+// The wheel zooms about the cursor, a double-click toggles fit and 100 % there, and dragging with
+// the left button pans while the picture is larger than the area. Points are in the parent
+// window's coordinates.
+
+#include <QPoint>
+#include <QRect>
+#include <QTimer>
+
+#include "platform/controls.h"
+#include "viewer/tile_cache.h"
+#include "viewer/tile_loader.h"
+#include "viewer/zoom_viewport.h"
+
+namespace quorvane {
+
+class ZoomImage : public ImageControl {
+    Q_OBJECT
+public:
+    static constexpr qint64 kTileBudget = qint64(64) << 20;  // bytes of decoded tiles kept
+    static constexpr int kHidePointerMs = 2000;
+
+    explicit ZoomImage(QWidget* parent);
+
+    // The area the zoomed picture fills, in the parent's coordinates. windowFits: the fitted
+    // picture is the window's own (this control sized and placed by the fit); else it is fitted
+    // centred in the area and the area around it is black.
+    void setArea(QRect area, bool windowFits);
+    // After the window has shown a picture fitted: its upright size and how it is turned.
+    void pictureShown(QSize upright, int turns);
+
+    const ZoomViewport& viewport() const { return viewport_; }
+    bool isZoomed() const { return !viewport_.isFitted(); }
+
+    void zoomIn();
+    void zoomOut();
+    void actualSize();
+    void fit();
+    void panStep(int dx, int dy);
+    void wheelAt(int angleDelta, QPointF at);
+    void toggleAt(QPointF at);
+
+    // Hides the mouse pointer after kHidePointerMs without movement (fullscreen).
+    void setHidesPointer(bool hides);
+
+    // Whether every tile the view shows has been decoded (the view is sharp).
+    bool isSharp() const;
+    const TileLoader& loader() const { return loader_; }
+    const TileCache& tiles() const { return cache_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    QPointF inArea(QPointF parentPoint) const { return parentPoint - QPointF(area_.topLeft()); }
+    bool showsView() const { return !windowFits_ || !viewport_.isFitted(); }
+    bool hasPicture() const { return !header_.size.isEmpty(); }
+    void changed();
+    void requestTiles();
+    // The tiles the view shows now, their level, and a tile's key.
+    QRect visibleTiles(int* level) const;
+    TileKey keyOf(int level, QPoint tile) const;
+    void updateCursor();
+    void paintView(QPainter& painter);
+    void tilesReady(TileLoader::Tiles tiles);
+
+    QRect area_;
+    bool windowFits_ = true;
+    QRect fittedGeometry_;
+    Picture header_;  // the shown picture's path and upright size
+    ZoomViewport viewport_;
+    TileCache cache_{kTileBudget};
+    TileLoader loader_;
+    bool dragging_ = false;
+    QPointF dragFrom_;
+    bool hidesPointer_ = false;
+    bool pointerHidden_ = false;
+    QTimer pointerTimer_;
+};
+
+}  // namespace quorvane
