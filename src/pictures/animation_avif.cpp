@@ -67,7 +67,7 @@ public:
         rgb.pixels = canvas_.bits();
         rgb.rowBytes = uint32_t(canvas_.bytesPerLine());
         if (avifImageYUVToRGB(image, &rgb) != AVIF_RESULT_OK) return false;
-        delayMs_ = animation::boundedDelayMs(qint64(decoder->imageTiming.duration * 1000.0 + 0.5));
+        delayMs_ = animation::roundedDelayMs(decoder->imageTiming.duration * 1000.0);
         ++frames_;
         return true;
     }

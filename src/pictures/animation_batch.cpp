@@ -39,7 +39,7 @@ QByteArray pack(const AnimationBatch& batch) {
                           batch.endsAnimation ? 1 : 0};
     QByteArray bytes(reinterpret_cast<const char*>(&head), sizeof head);
     bytes.append(reinterpret_cast<const char*>(batch.delaysMs.data()),
-                 qsizetype(batch.delaysMs.size() * sizeof(int)));
+                 qsizetype(batch.delaysMs.size()) * qsizetype(sizeof(int)));
     for (const QImage& frame : batch.frames)
         for (int y = 0; y < frame.height(); ++y)
             bytes.append(reinterpret_cast<const char*>(frame.constScanLine(y)), frame.width() * 4);

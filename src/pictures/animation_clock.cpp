@@ -1,6 +1,7 @@
 #include "pictures/animation_clock.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace quorvane::pictures {
@@ -13,6 +14,11 @@ int gifDelayMs(int hundredths) {
 
 int boundedDelayMs(std::int64_t milliseconds) {
     return int(std::clamp<std::int64_t>(milliseconds, kMinDelayMs, kMaxDelayMs));
+}
+
+int roundedDelayMs(double milliseconds) {
+    if (!(milliseconds >= 0)) return kMinDelayMs;
+    return boundedDelayMs(std::llround(std::min(milliseconds, double(kMaxDelayMs))));
 }
 
 }  // namespace animation

@@ -30,6 +30,8 @@ int gifDelayMs(int hundredths);
 
 // Any format's delay in milliseconds, within kMinDelayMs and kMaxDelayMs.
 int boundedDelayMs(std::int64_t milliseconds);
+// The same from a fraction of milliseconds, rounded; not a number is the shortest.
+int roundedDelayMs(double milliseconds);
 
 }  // namespace animation
 

@@ -29,8 +29,8 @@ bool GifRecords::readBytes(void* to, qint64 size) {
 void GifRecords::readColours(std::array<QRgb, 256>& palette, int count) {
     std::array<std::uint8_t, 768> rgb{};
     if (!readBytes(rgb.data(), 3 * count)) return;
-    for (int i = 0; i < count; ++i)
-        palette[size_t(i)] = qRgb(rgb[size_t(3 * i)], rgb[size_t(3 * i + 1)], rgb[size_t(3 * i + 2)]);
+    for (size_t i = 0; i < size_t(count); ++i)
+        palette[i] = qRgb(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
 }
 
 std::span<const std::uint8_t> GifRecords::nextBlock() {

@@ -63,8 +63,8 @@ public:
                 case JXL_DEC_FRAME: {
                     JxlFrameHeader header{};
                     if (JxlDecoderGetFrameHeader(decoder, &header) != JXL_DEC_SUCCESS) return false;
-                    delayMs_ = animation::boundedDelayMs(
-                        qint64(header.duration * 1000.0 / ticksPerSecond_ + 0.5));
+                    delayMs_ =
+                        animation::roundedDelayMs(header.duration * 1000.0 / ticksPerSecond_);
                     break;
                 }
                 case JXL_DEC_NEED_IMAGE_OUT_BUFFER:
