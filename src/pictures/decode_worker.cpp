@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pictures/animation_worker.h"
 #include "pictures/picture_loader.h"
 #include "pictures/sandbox.h"
 #include "pictures/worker_protocol.h"
@@ -104,6 +105,7 @@ QSize sizeOf(std::int32_t width, std::int32_t height) { return QSize(width, heig
 
 // Answers one request on the picture file `fd`; `pixels` is the memfd to send along, if any.
 Reply answer(const Request& request, int fd, int& pixels) {
+    if (request.op == Op::Frames) return animation_worker::answer(request, fd, pixels);
     Reply reply;
     QFile file;
     // The name only labels the picture; the loader reads formats from the content.

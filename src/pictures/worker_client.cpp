@@ -96,6 +96,22 @@ QImage mapPixels(const Reply& reply, int memfd) {
         mapping);
 }
 
+// The bytes of a sealed memfd; empty when it could still change or cannot be read.
+QByteArray sealedBytes(int memfd) {
+    struct stat info {};
+    const int seals = memfd < 0 ? -1 : fcntl(memfd, F_GET_SEALS);
+    if (seals < 0 ||
+        (seals & (F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE)) !=
+            (F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE) ||
+        fstat(memfd, &info) != 0 || info.st_size <= 0 || info.st_size > (qint64(1) << 31))
+        return {};
+    void* map = mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE, memfd, 0);
+    if (map == MAP_FAILED) return {};
+    const QByteArray bytes(static_cast<const char*>(map), qsizetype(info.st_size));
+    munmap(map, size_t(info.st_size));
+    return bytes;
+}
+
 }  // namespace
 
 WorkerClient::~WorkerClient() { stop(); }
@@ -265,6 +281,24 @@ void WorkerClient::decodeRegion(Picture& picture, int fd, QRect region, QSize ou
         failed();
     picture.pixels = std::move(image);
     picture.region = shown.isEmpty() ? QRect() : shown;
+}
+
+pictures::AnimationBatch WorkerClient::frames(int fd, QSize shown, int first,
+                                              qint64 budgetBytes) {
+    Request request;
+    request.op = Op::Frames;
+    request.outWidth = shown.width();
+    request.outHeight = shown.height();
+    request.firstFrame = first;
+    request.budgetBytes = std::int32_t(std::min<qint64>(budgetBytes, 0x7FFFFFFF));
+    int memfd = -1;
+    const Reply reply = ask(request, fd, memfd);
+    const QByteArray bytes = reply.error == 0 ? sealedBytes(memfd) : QByteArray();
+    if (memfd >= 0) close(memfd);
+    pictures::AnimationBatch batch =
+        pictures::unpack(bytes, QSize(reply.imageWidth, reply.imageHeight));
+    if ((batch.frames.empty() && !batch.endsAnimation) || batch.first != first) failed();
+    return batch;
 }
 
 }  // namespace quorvane

@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QSize>
 
+#include "pictures/animation_batch.h"
 #include "pictures/worker_protocol.h"
 #include "platform/picture.h"
 
@@ -39,6 +40,11 @@ public:
     QSize open(int fd);
     // Decodes the open picture file `fd` into picture as picture_loader::decodeRegion does.
     void decodeRegion(Picture& picture, int fd, QRect region, QSize out);
+    // The animation's frames in the open file `fd` from `first` on at `shown`, within
+    // `budgetBytes`. The worker keeps the animation between calls, so that the frames after the
+    // last batch come without composing those before them again. Throws VbError 481 as
+    // worker_pool::frames does.
+    pictures::AnimationBatch frames(int fd, QSize shown, int first, qint64 budgetBytes);
 
 private:
     // Sends the request with the file and waits for the reply and the memfd sent with it (-1 if

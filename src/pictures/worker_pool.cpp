@@ -1,5 +1,8 @@
 #include "pictures/worker_pool.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <array>
@@ -8,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "pictures/animation_session.h"
 #include "pictures/picture_file.h"
 #include "pictures/picture_loader.h"
 #include "pictures/region_request.h"
@@ -118,6 +122,29 @@ bool decodeRegion(Picture& picture, QRect region, QSize out, const std::atomic<b
         });
     } catch (const VbError&) {
         picture_file::refuse(picture.path);
+    }
+}
+
+pictures::AnimationBatch frames(const QString& path, QSize shown, int first,
+                                qint64 budgetBytes) {
+    QFile file(path);
+    picture_file::open(file, path);
+    const int fd = file.handle() < 0 ? -1 : fcntl(file.handle(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) picture_file::refuse(path);
+    if (inProcess()) {
+        static std::mutex turn;
+        static pictures::AnimationSession session;
+        std::lock_guard lock(turn);
+        return session.frames(fd, shown, first, budgetBytes);
+    }
+    close(fd);
+    Worker& worker = workers().back();
+    std::lock_guard lock(worker.turn);
+    worker.client.replaceIfDead();
+    try {
+        return worker.client.frames(file.handle(), shown, first, budgetBytes);
+    } catch (const VbError&) {
+        picture_file::refuse(path);
     }
 }
 

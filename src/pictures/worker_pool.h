@@ -16,6 +16,7 @@
 #include <atomic>
 #include <vector>
 
+#include "pictures/animation_batch.h"
 #include "platform/picture.h"
 
 namespace quorvane::worker_pool {
@@ -36,6 +37,13 @@ void decode(Picture& picture, QSize shown, QSize visible = {});
 // the result. True when the pixels were decoded.
 bool decodeRegion(Picture& picture, QRect region, QSize out,
                   const std::atomic<bool>* cancelled = nullptr);
+
+// The frames of the animation at path from `first` on at `shown`, within `budgetBytes`
+// (pictures::nextFrames). Animations use only the second worker, so that a still picture
+// opened meanwhile never waits for them while the first is free. A batch from beyond a frame
+// that cannot be composed is empty and ends the animation. Throws VbError 481 when the file is
+// no animation or its first frame cannot be composed.
+pictures::AnimationBatch frames(const QString& path, QSize shown, int first, qint64 budgetBytes);
 
 // Whether decoding runs in this process: QUORVANE_DECODE_IN_PROCESS=1 at start, or as set.
 bool inProcess();

@@ -16,7 +16,9 @@ namespace quorvane::worker_protocol {
 constexpr int kChannelFd = 3;
 constexpr char kChannelVariable[] = "QUORVANE_DECODE_CHANNEL";
 
-enum class Op : std::uint32_t { Open = 1, Decode = 2 };
+// Frames: an animation's frames at the shown size from firstFrame on, within budgetBytes, packed
+// as pictures::pack does in the memfd; imageWidth and imageHeight are each frame's size.
+enum class Op : std::uint32_t { Open = 1, Decode = 2, Frames = 3 };
 
 struct Request {
     Op op = Op::Open;
@@ -25,6 +27,7 @@ struct Request {
     // picture_loader::decodeRegion takes them.
     std::int32_t regionX = 0, regionY = 0, regionWidth = 0, regionHeight = 0;
     std::int32_t outWidth = -1, outHeight = -1;
+    std::int32_t firstFrame = 0, budgetBytes = 0;  // Frames, delivered at outWidth x outHeight
 };
 
 struct Reply {

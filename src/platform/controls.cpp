@@ -19,6 +19,13 @@ void ImageControl::setPicture(Picture picture) {
     scaled_ = {};
     if (!stretch_ && !picture_.isEmpty()) resize(picture_.size);
     update();
+    emit pictureChanged();
+}
+
+void ImageControl::showFrame(const QImage& pixels) {
+    picture_.pixels = pixels;
+    scaled_ = {};
+    update();
 }
 
 void ImageControl::setSizeTwips(double width, double height) {

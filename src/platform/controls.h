@@ -26,12 +26,18 @@ public:
 
     const Picture& picture() const { return picture_; }
     void setPicture(Picture picture);
+    // Shows other pixels for the same picture (an animation's next frame): same size and place.
+    void showFrame(const QImage& pixels);
 
     void setSizeTwips(double width, double height);
 
     // The most of a picture shown in this control that a screen can show, in device pixels:
     // the largest screen's size. The control is never seen beyond it from its top-left corner.
     QSize visibleLimit() const;
+
+signals:
+    // setPicture was called.
+    void pictureChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -15,6 +15,7 @@ struct Picture {
     QImage pixels;  // decoded pixels, possibly fewer than size; null until decoded
     QRect region;   // the part of the picture that pixels show, in picture pixels; empty means
                     // the whole picture (decode() leaves out what no screen can show)
+    int turns = 0;  // quarter turns clockwise it is shown turned by (0 to 3), for viewing only
 
     bool isEmpty() const { return size.isEmpty(); }
     QRect shownRegion() const { return region.isEmpty() ? QRect(QPoint(), size) : region; }

@@ -8,6 +8,7 @@
 #include "platform/app_info.h"
 #include "platform/errors.h"
 #include "platform/twips.h"
+#include "viewer/animation_player.h"
 #include "viewer/browsing.h"
 #include "viewer/fit_picture.h"
 #include "viewer/picture_filter.h"
@@ -70,6 +71,7 @@ Form1::Form1(AppContext& ctx)
     setGeometry(inner.adjusted(0, 0, 0, menuHeight));
 
     browsing::attach(ctx, *this, Image1, false);
+    animation_player::attach(*Image1);
     // R turns clockwise, Shift+R counter-clockwise.
     for (const int quarters : {1, -1}) {
         const QKeySequence keys =
@@ -146,14 +148,11 @@ void Form1::info_Click() {
 void Form1::turnPicture(int quarters) {
     const Picture& shown = Image1->picture();
     if (shown.isEmpty()) return;
-    if (shown.pixels.cacheKey() != turnedPixels_) turns_ = 0;
-    const int turns = turning::normalised(turns_ + quarters);
+    const int turns = turning::normalised(shown.turns + quarters);
     errorsEndHandler(
         [&] {
             const QString path = shown.path;  // FitPicture replaces the shown picture
             FitPicture(path, *Picture1, *Image1, kBoxWidth, kBoxHeight, turns);
-            turns_ = turns;
-            turnedPixels_ = Image1->picture().pixels.cacheKey();
         },
         [&](const VbError&) { ctx_.platform.beep(); });
 }

@@ -50,8 +50,6 @@ public:
 
 private:
     AppContext& ctx_;
-    int turns_ = 0;
-    qint64 turnedPixels_ = 0;  // the turned picture's pixels: any other picture is upright
 };
 
 }  // namespace quorvane

@@ -9,6 +9,7 @@
 
 #include "platform/errors.h"
 #include "platform/twips.h"
+#include "viewer/animation_player.h"
 #include "viewer/browsing.h"
 #include "viewer/fit_picture.h"
 #include "viewer/form1.h"
@@ -39,6 +40,7 @@ Form3::Form3(AppContext& ctx) : Window(ctx.windows, kName), ctx_(ctx) {
     Image1->setArea(designArea_, true);
 
     browsing::attach(ctx, *this, nullptr, true);
+    animation_player::attach(*Image1);
 }
 
 void Form3::Form_Load() {

@@ -39,6 +39,7 @@ Picture turnPicture(Picture picture, int turns) {
     if (!picture.region.isEmpty()) picture.region = toTurned(picture.region, picture.size, turns);
     picture.pixels = turnImage(picture.pixels, turns);
     picture.size = turnedSize(picture.size, turns);
+    picture.turns = normalised(picture.turns + turns);
     return picture;
 }
 

@@ -1,5 +1,6 @@
 // A small helper for the end-to-end runs under Xvfb:
 //   x11-probe grab FILE            saves a screenshot of the whole screen as PNG
+//   x11-probe grabs PREFIX N MS    saves N screenshots MS ms apart as PREFIX1.png ... PREFIXN.png
 //   x11-probe rect FILE R G B      prints the bounding box "x y w h" of the pixels of that colour
 //   x11-probe make FILE W H R G B  writes a solid-colour picture (format from the extension)
 //   x11-probe crop IN OUT X Y W H  saves that part of the picture IN as OUT
@@ -18,6 +19,11 @@
 //                                  Xvfb has no window manager to do it
 //   x11-probe cover X Y W H MS     shows a grey window there for MS ms, as a window dragged across
 //                                  would, then takes it away
+//   x11-probe sample X Y MS        samples the screen's pixel at X Y for MS ms and prints
+//                                  "ms r g b" at the start and each time its colour changes (ms
+//                                  on the monotonic clock from the start)
+//   x11-probe gif FILE W H R,G,B,MS...  writes an animated GIF of solid frames, each of that
+//                                  colour and delay (in steps of 10 ms), looping for ever
 //   x11-probe drag X Y URI...      shows a small window there as a file manager's file would; a
 //                                  press in it starts a real X drag of the URIs (text/uri-list);
 //                                  prints "ready" once shown, then "dropped" or "refused";
@@ -33,6 +39,8 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QDrag>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -45,6 +53,7 @@
 #include <QRasterWindow>
 #include <QScreen>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <cmath>
@@ -275,6 +284,88 @@ QImage scene(int width, int height, quint32 variant) {
     return image;
 }
 
+// Samples one pixel through the X server as fast as it answers.
+int samplePixel(int x, int y, int ms) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) return 1;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    QElapsedTimer clock;
+    clock.start();
+    quint32 last = 0xFFFFFFFF;
+    while (clock.elapsed() < ms) {
+        xcb_get_image_reply_t* reply = xcb_get_image_reply(
+            connection,
+            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, qint16(x), qint16(y), 1, 1,
+                          ~0u),
+            nullptr);
+        if (!reply) return 1;
+        quint32 pixel = 0;
+        std::memcpy(&pixel, xcb_get_image_data(reply), 4);
+        std::free(reply);
+        pixel &= 0xFFFFFF;
+        if (pixel != last) {
+            std::printf("%lld %u %u %u\n", clock.elapsed(), (pixel >> 16) & 0xFF,
+                        (pixel >> 8) & 0xFF, pixel & 0xFF);
+            std::fflush(stdout);
+            last = pixel;
+        }
+    }
+    xcb_disconnect(connection);
+    return 0;
+}
+
+void putWord(QByteArray& bytes, int value) {
+    bytes += char(value & 0xFF);
+    bytes += char((value >> 8) & 0xFF);
+}
+
+// An animated GIF of solid frames: "R,G,B,MS" each, up to four colours; its LZW data needs no
+// table (a clear code before every second pixel).
+int writeGif(int argc, char** argv) {
+    const int width = std::atoi(argv[3]), height = std::atoi(argv[4]);
+    QByteArray gif("GIF89a");
+    putWord(gif, width);
+    putWord(gif, height);
+    gif += QByteArray("\x81\0\0", 3);  // a global table of four colours
+    QByteArray table(12, '\0');
+    QList<QList<int>> frames;
+    for (int i = 5; i < argc && frames.size() < 4; ++i) {
+        QList<int> values;
+        for (const QByteArray& part : QByteArray(argv[i]).split(',')) values << part.toInt();
+        if (values.size() != 4) return 1;
+        for (int c = 0; c < 3; ++c) table[3 * frames.size() + c] = char(values[c]);
+        frames << values;
+    }
+    gif += table + QByteArray("\x21\xFF\x0BNETSCAPE2.0\x03\x01\0\0\0", 19);
+    for (int f = 0; f < frames.size(); ++f) {
+        gif += QByteArray("\x21\xF9\x04\x04", 4);
+        putWord(gif, frames[f][3] / 10);
+        gif += QByteArray("\0\0,", 3);
+        for (const int value : {0, 0, width, height}) putWord(gif, value);
+        gif += QByteArray("\0\x02", 2);
+        QByteArray data;
+        quint32 buffer = 0;
+        int filled = 0;
+        auto put = [&](int code) {
+            buffer |= quint32(code) << filled;
+            for (filled += 3; filled >= 8; filled -= 8, buffer >>= 8) data += char(buffer & 0xFF);
+        };
+        for (int i = 0; i < width * height; ++i) {
+            if (i % 2 == 0) put(4);
+            put(f);
+        }
+        put(5);
+        if (filled > 0) data += char(buffer & 0xFF);
+        for (qsizetype at = 0; at < data.size(); at += 255) {
+            const QByteArray block = data.mid(at, 255);
+            gif += char(block.size()) + block;
+        }
+        gif += '\0';
+    }
+    QFile file(QString::fromLocal8Bit(argv[2]));
+    return file.open(QIODevice::WriteOnly) && file.write(gif + ';') == gif.size() + 1 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -283,6 +374,21 @@ int main(int argc, char** argv) {
         QGuiApplication app(argc, argv);
         QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
         return shot.save(QString::fromLocal8Bit(argv[2]), "PNG") ? 0 : 1;
+    }
+    if (argc >= 5 && command == "grabs") {
+        QGuiApplication app(argc, argv);
+        QElapsedTimer clock;
+        clock.start();
+        const int count = std::atoi(argv[3]), ms = std::atoi(argv[4]);
+        QList<QPixmap> shots;  // saved after, so that saving does not delay the next
+        for (int i = 0; i < count; ++i) {
+            while (clock.elapsed() < qint64(i) * ms) QThread::msleep(1);
+            shots << QGuiApplication::primaryScreen()->grabWindow(0);
+        }
+        for (int i = 0; i < count; ++i)
+            if (!shots[i].save(QString::fromLocal8Bit(argv[2]) + QString::number(i + 1) + ".png"))
+                return 1;
+        return 0;
     }
     if (argc >= 6 && command == "rect") {
         QImage image(QString::fromLocal8Bit(argv[2]));
@@ -330,6 +436,9 @@ int main(int argc, char** argv) {
                          std::atoi(argv[6]));
         return isChecker(image, part) ? 0 : 1;
     }
+    if (argc >= 5 && command == "sample")
+        return samplePixel(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+    if (argc >= 6 && command == "gif") return writeGif(argc, argv);
     if (argc >= 3 && command == "close") return closeWindow(argv[2]);
     if (argc >= 3 && command == "watch") return watchTitles(argv[2]);
     if (command == "bells") return watchBells();

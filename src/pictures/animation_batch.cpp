@@ -1,0 +1,75 @@
+#include "pictures/animation_batch.h"
+
+#include <cstring>
+
+namespace quorvane::pictures {
+
+namespace {
+
+// The head of a packed batch; the delays and the frames' pixels follow.
+struct PackedHead {
+    std::int32_t first, count, plays, endsAnimation;
+};
+
+}  // namespace
+
+AnimationBatch nextFrames(AnimationDecoder& decoder, int first, QSize shown, qint64 budgetBytes) {
+    AnimationBatch batch;
+    batch.first = first;
+    batch.plays = decoder.plays();
+    qint64 used = 0;
+    while (batch.frames.empty() || used * qint64(batch.frames.size() + 1) <=
+                                       budgetBytes * qint64(batch.frames.size())) {
+        if (!decoder.next()) {
+            batch.endsAnimation = true;
+            break;
+        }
+        // Never larger than the animation: a picture shown larger is shown at its own size.
+        const QImage& canvas = decoder.canvas();
+        const QSize out = shown.isValid() ? shown.boundedTo(canvas.size()) : canvas.size();
+        batch.frames.push_back(frameAtSize(canvas, out.expandedTo({1, 1})));
+        batch.delaysMs.push_back(decoder.delayMs());
+        used += batch.frames.back().sizeInBytes();
+    }
+    return batch;
+}
+
+QByteArray pack(const AnimationBatch& batch) {
+    const PackedHead head{batch.first, std::int32_t(batch.frames.size()), batch.plays,
+                          batch.endsAnimation ? 1 : 0};
+    QByteArray bytes(reinterpret_cast<const char*>(&head), sizeof head);
+    bytes.append(reinterpret_cast<const char*>(batch.delaysMs.data()),
+                 qsizetype(batch.delaysMs.size()) * qsizetype(sizeof(int)));
+    for (const QImage& frame : batch.frames)
+        for (int y = 0; y < frame.height(); ++y)
+            bytes.append(reinterpret_cast<const char*>(frame.constScanLine(y)), frame.width() * 4);
+    return bytes;
+}
+
+AnimationBatch unpack(const QByteArray& bytes, QSize frameSize) {
+    PackedHead head{};
+    if (bytes.size() < qsizetype(sizeof head) || frameSize.isEmpty()) return {};
+    std::memcpy(&head, bytes.constData(), sizeof head);
+    const qint64 frameBytes = qint64(frameSize.width()) * frameSize.height() * 4;
+    if (head.count < 0 || head.count > 1 << 20 ||
+        bytes.size() != qint64(sizeof head) + head.count * (qint64(sizeof(int)) + frameBytes))
+        return {};
+    AnimationBatch batch;
+    batch.first = head.first;
+    batch.plays = head.plays;
+    batch.endsAnimation = head.endsAnimation != 0;
+    const char* at = bytes.constData() + sizeof head;
+    batch.delaysMs.resize(size_t(head.count));
+    std::memcpy(batch.delaysMs.data(), at, size_t(head.count) * sizeof(int));
+    at += size_t(head.count) * sizeof(int);
+    for (int i = 0; i < head.count; ++i, at += frameBytes) {
+        QImage frame(frameSize, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < frame.height(); ++y)
+            std::memcpy(frame.scanLine(y), at + qint64(y) * frameSize.width() * 4,
+                        size_t(frameSize.width()) * 4);
+        batch.frames.push_back(frame);
+    }
+    return batch;
+}
+
+}  // namespace quorvane::pictures

@@ -1,0 +1,16 @@
+// The canvas of an animation leaves at the size it is shown through the one downscaler.
+
+#include "pictures/animation_decoder.h"
+#include "pictures/area_scaler.h"
+
+namespace quorvane::pictures {
+
+QImage frameAtSize(const QImage& canvas, QSize out) {
+    if (out == canvas.size()) return canvas.copy();
+    AreaScaler scaler(canvas.size(), out);
+    for (int y = 0; y < canvas.height(); ++y)
+        scaler.addRow(reinterpret_cast<const QRgb*>(canvas.constScanLine(y)));
+    return scaler.take();
+}
+
+}  // namespace quorvane::pictures

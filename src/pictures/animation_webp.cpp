@@ -1,0 +1,82 @@
+// An animated WebP through libwebp's demuxer and animation decoder, which compose each frame on
+// its own canvas by the file's rules of disposal and blending. The canvas is shown as it is,
+// premultiplied, without a copy.
+
+#include <webp/demux.h>
+
+#include <QtEndian>
+
+#include "pictures/animation_clock.h"
+#include "pictures/animation_decoder.h"
+#include "pictures/picture_loader.h"
+#include "platform/errors.h"
+
+namespace quorvane::pictures {
+
+namespace {
+
+[[noreturn]] void notAnAnimatedWebp() { raise(err::kInvalidPicture, "Invalid WebP animation"); }
+
+// libwebp's byte order that is QImage's premultiplied ARGB in memory.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr WEBP_CSP_MODE kPremultiplied = MODE_bgrA;
+#else
+constexpr WEBP_CSP_MODE kPremultiplied = MODE_Argb;
+#endif
+
+class WebpAnimation final : public AnimationDecoder {
+public:
+    explicit WebpAnimation(QIODevice& device) : bytes_(device.readAll()) {
+        const WebPData data{reinterpret_cast<const uint8_t*>(bytes_.constData()),
+                            size_t(bytes_.size())};
+        WebPAnimDecoderOptions options;
+        if (!WebPAnimDecoderOptionsInit(&options)) notAnAnimatedWebp();
+        options.color_mode = kPremultiplied;
+        options.use_threads = 0;
+        decoder_ = WebPAnimDecoderNew(&data, &options);
+        if (!decoder_ || !WebPAnimDecoderGetInfo(decoder_, &info_) || info_.frame_count < 2 ||
+            qint64(info_.canvas_width) * info_.canvas_height * 4 >
+                picture_loader::kMaxDecodedBytes) {
+            WebPAnimDecoderDelete(decoder_);
+            notAnAnimatedWebp();
+        }
+    }
+    ~WebpAnimation() override { WebPAnimDecoderDelete(decoder_); }
+    WebpAnimation(const WebpAnimation&) = delete;
+    WebpAnimation& operator=(const WebpAnimation&) = delete;
+
+    int plays() const override { return int(info_.loop_count); }
+    const QImage& canvas() const override { return canvas_; }
+    int delayMs() const override { return delayMs_; }
+
+    bool next() override {
+        if (frames_ >= animation::kMaxFrames || !WebPAnimDecoderHasMoreFrames(decoder_))
+            return false;
+        uint8_t* pixels = nullptr;
+        int timestamp = 0;  // when the frame ends, from the start
+        if (!WebPAnimDecoderGetNext(decoder_, &pixels, &timestamp)) return false;
+        const int width = int(info_.canvas_width), height = int(info_.canvas_height);
+        canvas_ = QImage(pixels, width, height, width * 4, QImage::Format_ARGB32_Premultiplied);
+        delayMs_ = animation::boundedDelayMs(qint64(timestamp) - lastTimestamp_);
+        lastTimestamp_ = timestamp;
+        ++frames_;
+        return true;
+    }
+
+private:
+    QByteArray bytes_;  // the demuxer reads the file from here
+    WebPAnimDecoder* decoder_ = nullptr;
+    WebPAnimInfo info_{};
+    QImage canvas_;
+    int lastTimestamp_ = 0;
+    int delayMs_ = 100;
+    int frames_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<AnimationDecoder> webpAnimation(QIODevice& device) {
+    return std::make_unique<WebpAnimation>(device);
+}
+
+}  // namespace quorvane::pictures

@@ -1,0 +1,83 @@
+// An animation's frames through the decoding workers: batches at the shown size that go on
+// where the last one ended, the same frames as decoding in this process, a damaged frame that
+// ends the animation, and a still picture refused.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "pictures/worker_pool.h"
+#include "support/test_pictures.h"
+#include "support/vb_errors.h"
+
+namespace quorvane {
+namespace {
+
+using testing::errorOf;
+using testing::GifFrame;
+using testing::gifBytes;
+
+// Six frames on an 8 x 8 screen: red, blue, red, ..., each a full frame.
+QByteArray sixFrames() {
+    QList<GifFrame> frames;
+    for (int i = 0; i < 6; ++i) frames << GifFrame{{0, 0, 8, 8}, i % 2 ? 3 : 2};
+    return gifBytes({8, 8}, frames);
+}
+
+// Every frame's colour at its top left, batch after batch from `first` to the end.
+QList<QRgb> colours(const QString& path, int first, qint64 budget, int* batches = nullptr) {
+    QList<QRgb> shown;
+    for (bool end = false; !end;) {
+        const pictures::AnimationBatch batch = worker_pool::frames(path, {4, 4}, first, budget);
+        for (const QImage& frame : batch.frames) {
+            EXPECT_EQ(frame.size(), QSize(4, 4));
+            shown << frame.pixel(0, 0);
+        }
+        first += int(batch.frames.size());
+        end = batch.endsAnimation;
+        if (batches) ++*batches;
+    }
+    return shown;
+}
+
+class AnimationWorkerTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { worker_pool::setInProcess(GetParam()); }
+    void TearDown() override { worker_pool::setInProcess(false); }
+    QTemporaryDir dir;
+};
+
+TEST_P(AnimationWorkerTest, FramesComeInBatchesThatGoOnWhereTheLastEnded) {
+    const QString path = dir.filePath("six.gif");
+    ASSERT_TRUE(testing::writeBytes(path, sixFrames()));
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
+    const QList<QRgb> all = {red, blue, red, blue, red, blue};
+    int batches = 0;
+    EXPECT_EQ(colours(path, 0, 4 * 4 * 4 * 4, &batches), all);
+    EXPECT_EQ(batches, 2);
+    // From the start again, and from a frame in the middle of a fresh session.
+    EXPECT_EQ(colours(path, 0, qint64(32) << 20), all);
+    EXPECT_EQ(colours(path, 3, 1), all.mid(3));
+}
+
+TEST_P(AnimationWorkerTest, ADamagedFrameEndsTheAnimationAndAStillPictureIsRefused) {
+    const QString damaged = dir.filePath("damaged.gif");
+    const QByteArray whole = sixFrames();
+    const QByteArray two = gifBytes({8, 8}, {{{0, 0, 8, 8}, 2}, {{0, 0, 8, 8}, 3}});
+    // The third frame's descriptor and code size, then no data.
+    ASSERT_TRUE(testing::writeBytes(damaged, whole.left(two.size() - 1 + 19)));
+    EXPECT_EQ(colours(damaged, 0, qint64(32) << 20).size(), 2);
+
+    const QString still = dir.filePath("still.gif");
+    ASSERT_TRUE(testing::writeBytes(still, gifBytes({8, 8}, {{{0, 0, 8, 8}, 2}})));
+    EXPECT_EQ(errorOf([&] { worker_pool::frames(still, {4, 4}, 0, 1); }), 481);
+    EXPECT_EQ(errorOf([&] { worker_pool::frames(damaged, {4, 4}, 0, 1); }), 0);
+    const pictures::AnimationBatch beyond = worker_pool::frames(damaged, {4, 4}, 2, 1);
+    EXPECT_TRUE(beyond.frames.empty());
+    EXPECT_TRUE(beyond.endsAnimation);
+}
+
+INSTANTIATE_TEST_SUITE_P(InWorkersAndInProcess, AnimationWorkerTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "InProcess" : "InWorkers"; });
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,139 @@
+// APNG frames composed on one canvas, from files whose chunks are written here: each blend_op
+// and dispose_op, a default image that is not a frame, the delays and the play count, a frame
+// whose data is damaged, and a still PNG.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QList>
+#include <QtEndian>
+#include <vector>
+
+#include "pictures/animation_decoder.h"
+#include "pictures/animation_letters.h"
+
+namespace quorvane::pictures {
+namespace {
+
+struct Frame {
+    int x;
+    const char* pixels;
+    int dispose = 0;  // 0 none, 1 background, 2 previous
+    int blend = 0;    // 0 source, 1 over
+    int numerator = 1, denominator = 10;
+};
+
+QByteArray big(quint32 value, int size = 4) {
+    QByteArray bytes;
+    for (int i = size - 1; i >= 0; --i) bytes += char((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+// A chunk with its checksum (zlib's crc32 through Qt's zlib stream would do too; this is short).
+QByteArray chunk(const char* type, const QByteArray& data) {
+    const QByteArray body = QByteArray(type, 4) + data;
+    quint32 c = 0xFFFFFFFFu;
+    for (const char byte : body) {
+        c ^= quint8(byte);
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return big(quint32(data.size())) + body + big(c ^ 0xFFFFFFFFu);
+}
+
+// One row of RGBA pixels, filtered and compressed.
+QByteArray rowData(const QByteArray& row) {
+    QByteArray raw(1, '\0');
+    for (const char letter : row) {
+        const QRgb colour = letterColour(letter);
+        for (const int channel : {qRed(colour), qGreen(colour), qBlue(colour), qAlpha(colour)})
+            raw += char(channel);
+    }
+    return qCompress(raw).mid(4);  // zlib's stream, after Qt's length
+}
+
+struct Apng {
+    int width = 4;
+    QList<Frame> frames;
+    int plays = 0;
+    const char* hiddenDefault = nullptr;  // a default image before the first frame
+    bool damageSecond = false;
+};
+
+QByteArray apng(const Apng& a) {
+    QByteArray png("\x89PNG\r\n\x1a\n");
+    png += chunk("IHDR", big(quint32(a.width)) + big(1) + QByteArray("\x08\x06\0\0\0", 5));
+    png += chunk("acTL", big(quint32(a.frames.size())) + big(quint32(a.plays)));
+    if (a.hiddenDefault) png += chunk("IDAT", rowData(a.hiddenDefault));
+    quint32 sequence = 0;
+    for (int i = 0; i < a.frames.size(); ++i) {
+        const Frame& f = a.frames[i];
+        const QByteArray row(f.pixels);
+        png += chunk("fcTL", big(sequence++) + big(quint32(row.size())) + big(1) +
+                                 big(quint32(f.x)) + big(0) + big(quint32(f.numerator), 2) +
+                                 big(quint32(f.denominator), 2) + char(f.dispose) + char(f.blend));
+        QByteArray data = rowData(row);
+        if (i == 1 && a.damageSecond) data = QByteArray(data.size(), 'x');
+        if (i == 0 && !a.hiddenDefault)
+            png += chunk("IDAT", data);
+        else
+            png += chunk("fdAT", big(sequence++) + data);
+    }
+    return png + chunk("IEND", {});
+}
+
+std::unique_ptr<AnimationDecoder> open(QBuffer& buffer, const QByteArray& bytes) {
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return apngAnimation(buffer);
+}
+
+TEST(ApngAnimation, ComposesEachBlendAndDisposal) {
+    const struct {
+        const char* name;
+        Apng file;
+        QStringList shown;
+    } cases[] = {
+        {"in place", {4, {{0, "RRRR"}, {2, "B."}}}, {"RRRR", "RRB."}},
+        {"over", {4, {{0, "RRRR"}, {2, "B.", 0, 1}}}, {"RRRR", "RRBR"}},
+        {"cleared", {4, {{0, "RRRR"}, {0, "BB", 1}, {2, "WW"}}}, {"RRRR", "BBRR", "..WW"}},
+        {"put back", {4, {{0, "RRRR"}, {0, "BB", 2}, {3, "W"}}}, {"RRRR", "BBRR", "RRRW"}},
+        {"the first frame put back is cleared",
+         {4, {{0, "RRRR", 2}, {0, "B"}}},
+         {"RRRR", "B..."}},
+        {"a default image that is no frame", {4, {{0, "RRRR"}, {1, "W"}}, 0, "KKKK"},
+         {"RRRR", "RWRR"}},
+        {"a damaged frame ends on the last good one",
+         {4, {{0, "RRRR"}, {0, "BBBB"}, {0, "WWWW"}}, 0, nullptr, true},
+         {"RRRR"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QBuffer buffer;
+        EXPECT_EQ(lettersOfEveryFrame(*open(buffer, apng(c.file))), c.shown);
+    }
+}
+
+TEST(ApngAnimation, ReadsTheDelaysAndThePlayCount) {
+    for (const int plays : {0, 1, 3}) {
+        const Apng file{
+            1, {{0, "R", 0, 0, 3, 10}, {0, "B", 0, 0, 1, 0}, {0, "W", 0, 0, 150, 1000}}, plays};
+        QBuffer buffer;
+        const auto animation = open(buffer, apng(file));
+        std::vector<int> delays;
+        while (animation->next()) delays.push_back(animation->delayMs());
+        EXPECT_EQ(delays, (std::vector<int>{300, 20, 150}));
+        EXPECT_EQ(animation->plays(), plays);
+    }
+}
+
+TEST(ApngAnimation, RefusesAStillPng) {
+    QImage still(2, 2, QImage::Format_ARGB32);
+    still.fill(Qt::red);
+    QBuffer written;
+    written.open(QIODevice::WriteOnly);
+    still.save(&written, "png");
+    QBuffer buffer;
+    EXPECT_ANY_THROW(open(buffer, written.data()));
+}
+
+}  // namespace
+}  // namespace quorvane::pictures

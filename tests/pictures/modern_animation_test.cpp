@@ -1,0 +1,162 @@
+// AVIF image sequences and animated JPEG XL, encoded here with libavif's and libjxl's encoders
+// (lossless, so the colours come back exact): the frames in order, a JPEG XL frame that covers
+// part of the canvas coalesced onto it, the durations, the loop count, and a still picture of
+// each format refused.
+#include <avif/avif.h>
+#include <gtest/gtest.h>
+#include <jxl/encode.h>
+
+#include <QBuffer>
+#include <QList>
+#include <vector>
+
+#include "pictures/animation_decoder.h"
+
+namespace quorvane::pictures {
+namespace {
+
+constexpr int kSide = 8;
+
+struct Frame {
+    QRgb colour;
+    int durationMs;
+    int cropX = 0;  // JPEG XL: the frame covers the canvas from this column on
+};
+
+QByteArray avifSequence(const QList<Frame>& frames) {
+    avifEncoder* encoder = avifEncoderCreate();
+    encoder->speed = AVIF_SPEED_FASTEST;
+    encoder->timescale = 1000;
+    encoder->minQuantizer = encoder->maxQuantizer = AVIF_QUANTIZER_LOSSLESS;
+    for (const Frame& frame : frames) {
+        avifImage* image = avifImageCreate(kSide, kSide, 8, AVIF_PIXEL_FORMAT_YUV444);
+        image->matrixCoefficients = AVIF_MATRIX_COEFFICIENTS_IDENTITY;
+        avifRGBImage rgb;
+        avifRGBImageSetDefaults(&rgb, image);
+        rgb.format = AVIF_RGB_FORMAT_BGRA;
+        std::vector<QRgb> pixels(kSide * kSide, frame.colour);
+        rgb.pixels = reinterpret_cast<uint8_t*>(pixels.data());
+        rgb.rowBytes = kSide * 4;
+        EXPECT_EQ(avifImageRGBToYUV(image, &rgb), AVIF_RESULT_OK);
+        EXPECT_EQ(avifEncoderAddImage(encoder, image, uint64_t(frame.durationMs),
+                                      frames.size() > 1 ? AVIF_ADD_IMAGE_FLAG_NONE
+                                                        : AVIF_ADD_IMAGE_FLAG_SINGLE),
+                  AVIF_RESULT_OK);
+        avifImageDestroy(image);
+    }
+    avifRWData out = AVIF_DATA_EMPTY;
+    EXPECT_EQ(avifEncoderFinish(encoder, &out), AVIF_RESULT_OK);
+    const QByteArray bytes(reinterpret_cast<const char*>(out.data), qsizetype(out.size));
+    avifRWDataFree(&out);
+    avifEncoderDestroy(encoder);
+    return bytes;
+}
+
+QByteArray jxlAnimationBytes(const QList<Frame>& frames, int plays, bool animated = true) {
+    JxlEncoder* encoder = JxlEncoderCreate(nullptr);
+    JxlBasicInfo info;
+    JxlEncoderInitBasicInfo(&info);
+    info.xsize = info.ysize = kSide;
+    info.bits_per_sample = 8;
+    info.num_extra_channels = 1;
+    info.alpha_bits = 8;
+    info.uses_original_profile = JXL_TRUE;
+    info.have_animation = animated;
+    info.animation.tps_numerator = 1000;
+    info.animation.tps_denominator = 1;
+    info.animation.num_loops = uint32_t(plays);
+    EXPECT_EQ(JxlEncoderSetBasicInfo(encoder, &info), JXL_ENC_SUCCESS);
+    JxlColorEncoding srgb;
+    JxlColorEncodingSetToSRGB(&srgb, JXL_FALSE);
+    JxlEncoderSetColorEncoding(encoder, &srgb);
+    JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(encoder, nullptr);
+    JxlEncoderSetFrameLossless(settings, JXL_TRUE);
+    const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    for (const Frame& frame : frames) {
+        JxlFrameHeader header;
+        JxlEncoderInitFrameHeader(&header);
+        header.duration = uint32_t(frame.durationMs);
+        // Every frame is kept for the next to be laid over.
+        header.layer_info.save_as_reference = 1;
+        header.layer_info.blend_info.source = 1;
+        const int width = kSide - frame.cropX;
+        if (frame.cropX > 0) {
+            header.layer_info.have_crop = JXL_TRUE;
+            header.layer_info.crop_x0 = frame.cropX;
+            header.layer_info.xsize = uint32_t(width);
+            header.layer_info.ysize = kSide;
+        }
+        EXPECT_EQ(JxlEncoderSetFrameHeader(settings, &header), JXL_ENC_SUCCESS);
+        std::vector<uint8_t> rgba;
+        for (int i = 0; i < width * kSide; ++i)
+            for (const int channel : {qRed(frame.colour), qGreen(frame.colour),
+                                      qBlue(frame.colour), qAlpha(frame.colour)})
+                rgba.push_back(uint8_t(channel));
+        EXPECT_EQ(JxlEncoderAddImageFrame(settings, &format, rgba.data(), rgba.size()),
+                  JXL_ENC_SUCCESS);
+    }
+    JxlEncoderCloseInput(encoder);
+    std::vector<uint8_t> out(1 << 16);
+    uint8_t* next = out.data();
+    size_t room = out.size();
+    EXPECT_EQ(JxlEncoderProcessOutput(encoder, &next, &room), JXL_ENC_SUCCESS);
+    JxlEncoderDestroy(encoder);
+    return QByteArray(reinterpret_cast<const char*>(out.data()), next - out.data());
+}
+
+// Each frame's colours at the canvas's left and right edge, and its delay.
+struct Shown {
+    QRgb left, right;
+    int delayMs;
+    bool operator==(const Shown&) const = default;
+};
+
+std::vector<Shown> play(AnimationDecoder& animation) {
+    std::vector<Shown> shown;
+    while (animation.next()) {
+        const QImage& canvas = animation.canvas();
+        EXPECT_EQ(canvas.size(), QSize(kSide, kSide));
+        shown.push_back({canvas.pixel(0, 0), canvas.pixel(kSide - 1, kSide - 1),
+                         animation.delayMs()});
+    }
+    return shown;
+}
+
+const QRgb kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
+
+TEST(AvifAnimation, PlaysTheSequencesImagesWithTheirDurations) {
+    QBuffer buffer;
+    buffer.setData(avifSequence({{kRed, 300}, {kBlue, 600}, {kWhite, 900}}));
+    buffer.open(QIODevice::ReadOnly);
+    const auto animation = avifAnimation(buffer);
+    EXPECT_EQ(play(*animation), (std::vector<Shown>{
+                                    {kRed, kRed, 300}, {kBlue, kBlue, 600}, {kWhite, kWhite, 900}}));
+    EXPECT_EQ(animation->plays(), 0);
+}
+
+TEST(JxlAnimation, PlaysTheFramesCoalescedWithTheirDurationsAndLoops) {
+    for (const int plays : {0, 2}) {
+        QBuffer buffer;
+        buffer.setData(jxlAnimationBytes({{kRed, 300}, {kBlue, 600, kSide / 2}, {kWhite, 900}},
+                                         plays));
+        buffer.open(QIODevice::ReadOnly);
+        const auto animation = jxlAnimation(buffer);
+        EXPECT_EQ(play(*animation), (std::vector<Shown>{{kRed, kRed, 300},
+                                                        {kRed, kBlue, 600},
+                                                        {kWhite, kWhite, 900}}));
+        EXPECT_EQ(animation->plays(), plays);
+    }
+}
+
+TEST(ModernAnimation, RefusesAStillPicture) {
+    QBuffer avif, jxl;
+    avif.setData(avifSequence({{kRed, 100}}));
+    jxl.setData(jxlAnimationBytes({{kRed, 0}}, 0, false));
+    avif.open(QIODevice::ReadOnly);
+    jxl.open(QIODevice::ReadOnly);
+    EXPECT_ANY_THROW(avifAnimation(avif));
+    EXPECT_ANY_THROW(jxlAnimation(jxl));
+}
+
+}  // namespace
+}  // namespace quorvane::pictures
