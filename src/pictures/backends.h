@@ -6,6 +6,7 @@
 
 namespace quorvane::pictures {
 
+const Backend& jpegBackend();
 const Backend& pngBackend();
 const Backend& bmpBackend();
 const Backend& tiffBackend();

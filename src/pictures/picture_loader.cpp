@@ -16,7 +16,6 @@
 #include "pictures/backend.h"
 #include "pictures/colour.h"
 #include "pictures/head_cache.h"
-#include "pictures/jpeg_colour.h"
 #include "pictures/jpeg_frame.h"
 #include "pictures/picture_file.h"
 #include "pictures/region_request.h"
@@ -67,34 +66,18 @@ qint64 jpegWorkingBytes(QIODevice& file, QSize stored) {
 
 // Reads and checks the header: the stored size, or VbError 481 for what is not a picture or
 // would take more memory to decode than any real picture.
-QSize checkedHeader(QImageReader& reader, QIODevice& file, const QString& path) {
+QSize checkedHeader(QImageReader& reader, const QString& path) {
     // canRead() first: after size() some readers (ICO) no longer find their header.
     if (!reader.canRead()) picture_file::refuse(path);
     const QSize stored = headerSize(reader);
-    // libjpeg streams a JPEG's rows (and decodes it at a reduced scale or clipped); Qt's other
-    // readers make the whole image.
-    const bool jpeg = reader.format() == "jpeg";
-    if (!picture_file::plausible(stored, jpeg)) picture_file::refuse(path);
-    if (jpeg) {
-        const qint64 working = jpegWorkingBytes(file, stored);
-        if (working > kMaxJpegWorkingBytes) picture_file::refuse(path);
-    }
+    // Qt's readers make the whole image.
+    if (!picture_file::plausible(stored)) picture_file::refuse(path);
     return stored;
 }
 
 // The orientation mirrors and flips the stored image first, then turns it by 90 degrees
-// clockwise, which takes the stored point (x, y) to (H - y, x). These map rectangles between
-// the stored image of size `stored` and the upright picture.
-QRect toUpright(QRect r, QSize stored, Transformations transformation) {
-    int x0 = r.x(), x1 = r.x() + r.width(), y0 = r.y(), y1 = r.y() + r.height();
-    if (transformation.testFlag(QImageIOHandler::TransformationMirror))
-        std::tie(x0, x1) = std::pair(stored.width() - x1, stored.width() - x0);
-    if (transformation.testFlag(QImageIOHandler::TransformationFlip))
-        std::tie(y0, y1) = std::pair(stored.height() - y1, stored.height() - y0);
-    if (swapsAxes(transformation)) return QRect(stored.height() - y1, x0, y1 - y0, x1 - x0);
-    return QRect(x0, y0, x1 - x0, y1 - y0);
-}
-
+// clockwise, which takes the stored point (x, y) to (H - y, x). This maps a rectangle of the
+// upright picture to the stored image of size `stored`.
 QRect toStored(QRect r, QSize stored, Transformations transformation) {
     int x0 = r.x(), x1 = r.x() + r.width(), y0 = r.y(), y1 = r.y() + r.height();
     if (swapsAxes(transformation))
@@ -104,45 +87,6 @@ QRect toStored(QRect r, QSize stored, Transformations transformation) {
     if (transformation.testFlag(QImageIOHandler::TransformationFlip))
         std::tie(y0, y1) = std::pair(stored.height() - y1, stored.height() - y0);
     return QRect(x0, y0, x1 - x0, y1 - y0);
-}
-
-// What the decoder is asked for: a rectangle of the stored image (null: all of it) read at
-// 1/denominator of its size, the part of the upright picture the result shows, and the bytes
-// of the image the decoder allocates.
-struct Plan {
-    QRect clip;
-    int denominator = 1;
-    QRect covered;
-    qint64 bytes = 0;
-};
-
-// libjpeg scales by 1/2, 1/4 and 1/8 in its inverse DCT, at hardly more than the cost of
-// reading the file. Qt's JPEG reader picks exactly that scale, with no resampling pass of its
-// own, when the clip rectangle consists of whole d x d blocks and the scaled size is the clip
-// divided by d. The partial block at the right or bottom edge is then left out: less than one
-// decoded pixel, which still stands for the whole edge.
-template <class OutFor>
-Plan planJpeg(QSize stored, Transformations transformation, QRect needed, OutFor outFor) {
-    const QRect wanted = toStored(needed, stored, transformation);
-    for (int d : {8, 4, 2}) {
-        const int wholeWidth = stored.width() / d * d, wholeHeight = stored.height() / d * d;
-        const int x0 = wanted.x() / d * d, y0 = wanted.y() / d * d;
-        const int x1 = std::min((wanted.x() + wanted.width() + d - 1) / d * d, wholeWidth);
-        const int y1 = std::min((wanted.y() + wanted.height() + d - 1) / d * d, wholeHeight);
-        if (x1 <= x0 || y1 <= y0) continue;
-        const QRect clip(x0, y0, x1 - x0, y1 - y0);
-        QRect reach = clip;
-        if (x1 == wholeWidth) reach.setRight(stored.width() - 1);
-        if (y1 == wholeHeight) reach.setBottom(stored.height() - 1);
-        const QRect covered = toUpright(reach, stored, transformation);
-        const QSize decoded = upright(clip.size() / d, transformation);
-        const QSize out = outFor(covered.size());
-        if (decoded.width() >= out.width() && decoded.height() >= out.height())
-            return {clip, d, covered, qint64(decoded.width()) * decoded.height() * 4};
-    }
-    const qint64 bytes = qint64(wanted.width()) * wanted.height() * 4;
-    if (wanted == QRect(QPoint(), stored)) return {{}, 1, needed, bytes};
-    return {wanted, 1, needed, bytes};
 }
 
 // The bytes per pixel of the image a decoder allocates: at least 32 bits, since some decoders
@@ -204,6 +148,9 @@ Header checkedHeader(const Backend& backend, QIODevice& file, const QString& pat
         picture_file::refuse(path);
     }
     if (!picture_file::plausible(header.stored, backend.streamsRows())) picture_file::refuse(path);
+    if (QByteArrayView(backend.name()) == "jpeg" &&
+        jpegWorkingBytes(file, header.stored) > kMaxJpegWorkingBytes)
+        picture_file::refuse(path);
     return header;
 }
 
@@ -239,34 +186,6 @@ QImage oriented(QImage image, Transformations transformation) {
     return image;
 }
 
-// The colours of a JPEG that Qt's reader does not keep: its ICC profile whatever it is, and
-// whether it is CMYK. The marker walk is cheap; libjpeg reads the header only for a file with a
-// profile or four components. The reader goes on from where it was.
-pictures::JpegColour jpegColour(QIODevice& file) {
-    const qint64 readerAt = file.pos();
-    if (!file.seek(0)) return {};
-    const std::optional<JpegFrame> frame = readJpegFrame(file);
-    pictures::JpegColour colour;
-    if (frame && (frame->iccProfile || frame->components.size() == 4) && file.seek(0))
-        colour = pictures::readJpegColour(file);
-    file.seek(readerAt);
-    return colour;
-}
-
-// A CMYK JPEG, decoded through its profile as the plan says. Qt's reader would multiply its
-// inks out.
-QImage readCmykJpeg(QIODevice& file, const Plan& plan, QSize stored, Transformations transformation,
-                    const QByteArray& icc) {
-    const int d = plan.denominator;
-    const QRect clip = plan.clip.isNull() ? QRect(QPoint(), stored) : plan.clip;
-    const QRect scaled(clip.topLeft() / d, clip.size() / d);
-    const qint64 readerAt = file.pos();
-    if (!file.seek(0)) return {};
-    QImage image = pictures::decodeCmykJpeg(file, d, scaled, icc);
-    file.seek(readerAt);
-    return oriented(std::move(image), transformation);
-}
-
 // Decodes the request through a backend: the stored clip at the output's stored size, then
 // turned upright and converted to sRGB at that size.
 void decodeThrough(const Backend& backend, QIODevice& file, Picture& picture,
@@ -295,31 +214,9 @@ void decodeThrough(const Backend& backend, QIODevice& file, Picture& picture,
     picture.region = request.region == QRect(QPoint(), picture.size) ? QRect() : request.region;
 }
 
-// What Qt's reader is asked for. A JPEG is clipped and scaled by libjpeg; other decoders read
-// the whole image, and what is not needed is cut off afterwards.
-Plan planQtRead(QImageReader& reader, QSize stored, Transformations transformation,
-                const pictures::RegionRequest& request) {
-    const pictures::RegionScale scale = pictures::scaleOf(request);
-    if (reader.format() == "jpeg") {
-        const Plan plan = planJpeg(stored, transformation, request.region,
-                                   [&](QSize part) { return scale.outFor(part); });
-        if (!plan.clip.isNull()) reader.setClipRect(plan.clip);
-        if (plan.denominator > 1) reader.setScaledSize(plan.clip.size() / plan.denominator);
-        return plan;
-    }
-    const qint64 bytes = qint64(stored.width()) * stored.height() * bytesPerPixel(reader);
-    return {{}, 1, QRect(QPoint(), upright(stored, transformation)), bytes};
-}
-
-// The image read as planned, made exactly the size the covered part gets at the request's
-// scale. The covered part is the region itself unless libjpeg's scale widened it to whole
-// blocks.
-QImage toRequest(QImage image, Plan& plan, const pictures::RegionRequest& request) {
-    if (plan.denominator == 1 && plan.covered != request.region) {
-        image = image.copy(request.region);
-        plan.covered = request.region;
-    }
-    const QSize out = pictures::scaleOf(request).outFor(plan.covered.size());
+// The decoded image made exactly `out` pixels large: an area average, or, for an image smaller
+// than that, a smooth enlargement.
+QImage resized(QImage image, QSize out) {
     if (image.width() >= out.width() && image.height() >= out.height()) {
         if (image.size() != out) image = areaScaled(image, out);
         return image;
@@ -327,38 +224,30 @@ QImage toRequest(QImage image, Plan& plan, const pictures::RegionRequest& reques
     return image.scaled(out, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-// Decodes the request through Qt's image plugins, JPEG among them.
+// Decodes the request through Qt's image plugins: the whole image, cut to the region.
 void decodeThroughQt(QIODevice& file, Picture& picture, const pictures::RegionRequest& request) {
-    // Read before Qt's reader starts on the file, so that its buffered reading is not disturbed,
-    // and so that the profile's conversion is made ready while the picture decodes.
-    pictures::JpegColour colour = jpegColour(file);
-    pictures::SrgbPreparation colours(colour.cmyk ? QByteArray() : colour.iccProfile);
     QImageReader reader;
     startReader(reader, file, picture.path);
     // The file may have changed since open(): its header is checked again.
-    const QSize stored = checkedHeader(reader, file, picture.path);
-    const Transformations transformation = reader.transformation();
-    if (upright(stored, transformation) != picture.size) picture_file::refuse(picture.path);
-
-    Plan plan = planQtRead(reader, stored, transformation, request);
-    if (plan.bytes > kMaxDecodedBytes) picture_file::refuse(picture.path);
+    const QSize stored = checkedHeader(reader, picture.path);
+    if (upright(stored, reader.transformation()) != picture.size)
+        picture_file::refuse(picture.path);
+    const qint64 bytes = qint64(stored.width()) * stored.height() * bytesPerPixel(reader);
+    if (bytes > kMaxDecodedBytes) picture_file::refuse(picture.path);
     QImage image;
-    if (colour.cmyk) {
-        image = readCmykJpeg(file, plan, stored, transformation, colour.iccProfile);
-    } else {
-        AllocationLimit limit(plan.bytes);
+    {
+        AllocationLimit limit(bytes);
         image = reader.read();
-        // A JPEG's profile was read before, whatever it is; Qt keeps the others it can convert.
-        if (colour.iccProfile.isEmpty()) colour.iccProfile = image.colorSpace().iccProfile();
     }
     if (image.isNull()) picture_file::refuse(picture.path);
-    image = toRequest(std::move(image), plan, request);
-    // Colours are converted at the delivered size. A CMYK picture has been converted already.
-    colours.wait();
-    if (!colour.cmyk) image = pictures::toSrgb(std::move(image), colour.iccProfile);
+    const QByteArray icc = image.colorSpace().iccProfile();
+    const QRect whole(QPoint(), picture.size);
+    if (request.region != whole) image = image.copy(request.region);
+    // Colours are converted at the delivered size.
+    image = pictures::toSrgb(resized(std::move(image), request.out), icc);
     image.setColorSpace(QColorSpace());
     picture.pixels = std::move(image);
-    picture.region = plan.covered == QRect(QPoint(), picture.size) ? QRect() : plan.covered;
+    picture.region = request.region == whole ? QRect() : request.region;
 }
 
 }  // namespace
@@ -413,7 +302,7 @@ Picture open(QIODevice& device, const QString& path) {
     }
     QImageReader reader;
     startReader(reader, file, path);
-    const QSize stored = checkedHeader(reader, file, path);
+    const QSize stored = checkedHeader(reader, path);
     picture.size = upright(stored, reader.transformation());
     return picture;
 }

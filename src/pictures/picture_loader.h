@@ -34,9 +34,8 @@ namespace picture_loader {
 constexpr qint64 kMaxPixels = qint64(1) << 28;  // 268 megapixels, 16384 x 16384
 constexpr int kMaxSide = 65535;
 // The most memory a decoder may take for the image it decodes (Qt's own default): the output
-// of a streamed format; the 1/8-scale or clipped image of a JPEG, which fits JPEGs of up to
-// 2 gigapixels; the whole image of the others, which bounds those to about 32 megapixels. A
-// region delivered at 100 % may have up to 32 megapixels.
+// of a streamed format, the whole image of the others, which bounds those to about 32
+// megapixels. A region delivered at 100 % may have up to 32 megapixels.
 constexpr qint64 kMaxDecodedBytes = qint64(128) << 20;
 
 // A progressive JPEG (or one with several scans) keeps all its DCT coefficients in memory while
@@ -59,9 +58,9 @@ Picture open(const QString& path);
 // average of the pixels it covers. Above 100 % (out larger than the region on a side) the region
 // is delivered at 100 % on that side, and the caller enlarges it (nearest neighbour, for crisp
 // picture pixels). `region` of the picture then says which part the pixels show (empty: all of
-// it): the requested region, or, for a JPEG decoded at 1/2, 1/4 or 1/8 of its size, that region
-// widened to whole blocks of the decoded scale (by less than 8 picture pixels on a side), with
-// the pixels that part gets at the same scale. Throws VbError 481 when no image comes out, the
+// it). A JPEG decodes at 1/2, 1/4 or 1/8 of its size where that still has the pixels asked for
+// and the region's stored edges lie on whole squares of that size (a multiple of 8 picture
+// pixels suits every scale). Throws VbError 481 when no image comes out, the
 // region lies outside the picture, or the decoded image would exceed kMaxDecodedBytes. The
 // empty picture decodes to nothing.
 void decodeRegion(Picture& picture, QRect region, QSize out);

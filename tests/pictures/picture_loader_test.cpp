@@ -276,7 +276,7 @@ private:
     bool open_ = false;
 };
 
-// Random pixels: a JPEG of them is far larger than the loader's cached head.
+// Random pixels: a file of them is far larger than the loader's cached head.
 QImage noise(QSize size) {
     QImage image(size, QImage::Format_RGB32);
     QRandomGenerator random(size.width());
@@ -292,9 +292,10 @@ QImage noise(QSize size) {
 // of its pixels waits for it, and the limit is what it was once both are done.
 TEST_F(PictureLoaderTest, DecodesOnTwoThreadsAtOnceTakeTurnsAndLeaveTheAllocationLimit) {
     const int before = QImageReader::allocationLimit();
-    const QString bigFile = path("noise-big.jpg"), mediumFile = path("noise-medium.jpg");
-    ASSERT_TRUE(writePicture(bigFile, noise({2000, 1000}), "jpg"));
-    ASSERT_TRUE(writePicture(mediumFile, noise({700, 500}), "jpg"));
+    // Pictures that only Qt's readers read.
+    const QString bigFile = path("noise-big.ppm"), mediumFile = path("noise-medium.ppm");
+    ASSERT_TRUE(writePicture(bigFile, noise({2000, 1000}), "ppm"));
+    ASSERT_TRUE(writePicture(mediumFile, noise({700, 500}), "ppm"));
     const qint64 head = pictures::HeadCache::kHeadBytes;
     GatedFile big(fileBytes(bigFile), head), medium(fileBytes(mediumFile), head);
     ASSERT_GT(big.size(), 2 * head);

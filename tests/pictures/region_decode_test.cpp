@@ -162,10 +162,13 @@ QList<RegionRequest> scaledParts(QSize s) {
 }
 
 // The scale libjpeg decodes a part at: the smallest of 1/8, 1/4 and 1/2 that still has the
-// pixels asked for.
-int dctDenominator(QSize shown, QSize out) {
+// pixels asked for, where the part lies on whole d x d squares.
+int dctDenominator(QRect part, QSize out) {
     for (int d : {8, 4, 2})
-        if (shown.width() / d >= out.width() && shown.height() / d >= out.height()) return d;
+        if (part.x() % d == 0 && part.y() % d == 0 && part.width() % d == 0 &&
+            part.height() % d == 0 && part.width() / d >= out.width() &&
+            part.height() / d >= out.height())
+            return d;
     return 1;
 }
 
@@ -191,11 +194,9 @@ TEST(RegionDecode, PartsAtAnyScaleAreTheExactAreaAverageOfTheFullDecodeInEveryFo
             SCOPED_TRACE(text(c.region) + " at " + text(c.out));
             QRect shown;
             const QImage part = decoded(path, c, &shown);
-            // A JPEG read at a reduced scale shows the whole blocks around the region.
-            EXPECT_TRUE(shown.contains(c.region));
-            if (!kind.dctScaled) EXPECT_EQ(shown, c.region);
-            if (shown == c.region) EXPECT_EQ(part.size(), c.out);
-            const int d = kind.dctScaled ? dctDenominator(shown.size(), part.size()) : 1;
+            EXPECT_EQ(shown, c.region);
+            EXPECT_EQ(part.size(), c.out);
+            const int d = kind.dctScaled ? dctDenominator(shown, part.size()) : 1;
             const QImage source = d == 1 ? full.copy(shown)
                                          : decoded(path, {}, size / d)
                                                .copy(QRect(shown.topLeft() / d, shown.size() / d));

@@ -1,0 +1,184 @@
+// JPEG through libjpeg-turbo: at 1/2, 1/4 or 1/8 of its size in the inverse DCT where that still
+// has the pixels asked for, only the clip's columns (jpeg_crop_scanline), the rows above it
+// skipped (jpeg_skip_scanlines), and every row streamed into the downscaler. A CMYK picture is
+// converted to sRGB through its profile here; other colours are left to the loader.
+
+#include <QByteArray>
+#include <QtEndian>
+#include <csetjmp>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "pictures/area_scaler.h"
+#include "pictures/backends.h"
+#include "pictures/colour.h"
+#include "pictures/exif_orientation.h"
+#include "pictures/jpeg_decompressor.h"
+#include "platform/errors.h"
+
+namespace quorvane::pictures {
+
+namespace {
+
+[[noreturn]] void notAJpeg() { raise(err::kInvalidPicture, "Invalid JPEG"); }
+
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr J_COLOR_SPACE kRgb32 = JCS_EXT_BGRX;  // QImage's RGB32 in memory
+#else
+constexpr J_COLOR_SPACE kRgb32 = JCS_EXT_XRGB;
+#endif
+
+// Reads the markers up to the first scan, keeping EXIF and ICC ones; false when libjpeg cannot.
+bool readMarkers(Decompressor& d) {
+    if (setjmp(d.error.jump)) return false;
+    jpeg_save_markers(&d.info, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&d.info, JPEG_APP0 + 2, 0xFFFF);
+    jpeg_read_header(&d.info, TRUE);
+    return true;
+}
+
+QImageIOHandler::Transformations orientation(const Decompressor& d) {
+    for (jpeg_saved_marker_ptr m = d.info.marker_list; m; m = m->next) {
+        const QByteArrayView data(reinterpret_cast<const char*>(m->data),
+                                  qsizetype(m->data_length));
+        if (m->marker == JPEG_APP0 + 1 && data.startsWith(QByteArrayView("Exif\0\0", 6)))
+            return exifOrientation(data);
+    }
+    return QImageIOHandler::TransformationNone;
+}
+
+QByteArray iccProfile(Decompressor& d) {
+    JOCTET* data = nullptr;
+    unsigned int length = 0;
+    if (setjmp(d.error.jump)) return {};
+    if (!jpeg_read_icc_profile(&d.info, &data, &length) || !data) return {};
+    QByteArray icc(reinterpret_cast<const char*>(data), qsizetype(length));
+    free(data);  // NOLINT(cppcoreguidelines-no-malloc): libjpeg allocated it with malloc
+    return icc;
+}
+
+// The scale to decode `clip` at for `out` pixels: the smallest of 1/8, 1/4 and 1/2 that still
+// has them, where the clip's edges fall on whole d x d squares (or the picture's edge), so that
+// every decoded pixel is the average of pixels of the clip alone.
+int denominatorFor(QSize stored, QRect clip, QSize out) {
+    const int x1 = clip.x() + clip.width(), y1 = clip.y() + clip.height();
+    for (int d : {8, 4, 2}) {
+        const bool aligned = clip.x() % d == 0 && clip.y() % d == 0 &&
+                             (x1 % d == 0 || x1 == stored.width()) &&
+                             (y1 % d == 0 || y1 == stored.height());
+        if (aligned && (x1 + d - 1) / d - clip.x() / d >= out.width() &&
+            (y1 + d - 1) / d - clip.y() / d >= out.height())
+            return d;
+    }
+    return 1;
+}
+
+bool startDecompress(Decompressor& d, int denominator, bool cmyk) {
+    if (setjmp(d.error.jump)) return false;
+    d.info.scale_num = 1;
+    d.info.scale_denom = unsigned(denominator);
+    d.info.out_color_space = cmyk ? JCS_CMYK : kRgb32;
+    jpeg_start_decompress(&d.info);
+    return true;
+}
+
+// Decodes only the columns from x on, width of them; the clip's first column in a decoded row,
+// or -1.
+int cropColumns(Decompressor& d, int x, int width) {
+    if (x == 0 && width == int(d.info.output_width)) return 0;
+    if (setjmp(d.error.jump)) return -1;
+    JDIMENSION offset = JDIMENSION(x), columns = JDIMENSION(width);
+    jpeg_crop_scanline(&d.info, &offset, &columns);
+    return x - int(offset);
+}
+
+bool skipRows(Decompressor& d, int rows) {
+    if (rows == 0) return true;
+    if (setjmp(d.error.jump)) return false;
+    return jpeg_skip_scanlines(&d.info, JDIMENSION(rows)) == JDIMENSION(rows);
+}
+
+bool readRow(Decompressor& d, uchar* row) {
+    if (setjmp(d.error.jump)) return false;
+    JSAMPROW rows[] = {row};
+    return jpeg_read_scanlines(&d.info, rows, 1) == 1;
+}
+
+// The rows of `scaled` (decoded pixels), from the first on, averaged into `out` pixels. A file
+// of one scan that ends before the first of them gives VbError 481.
+QImage streamRows(Decompressor& d, QRect scaled, int firstColumn, QSize out,
+                  const QByteArray& icc) {
+    const bool cmyk = d.info.out_color_space == JCS_CMYK;
+    const bool inverted = d.info.saw_Adobe_marker;
+    std::vector<uchar> row(size_t(d.info.output_width) * 4);
+    std::vector<QRgb> converted(cmyk ? size_t(scaled.width()) : 0);
+    std::optional<CmykToSrgb> convert;
+    if (cmyk) convert.emplace(icc, inverted);
+    AreaScaler scaler(scaled.size(), out, QImage::Format_RGB32);
+    int fromFile = 0;  // rows decoded before the file ended, not filled in by libjpeg
+    for (int y = 0; y < scaled.height(); ++y) {
+        if (!readRow(d, row.data())) break;
+        if (!d.error.dataEnded) ++fromFile;
+        const uchar* from = row.data() + size_t(firstColumn) * 4;
+        if (cmyk) {
+            convert->convert(from, converted.data(), scaled.width());
+            scaler.addRow(converted.data());
+        } else {
+            scaler.addRow(reinterpret_cast<const QRgb*>(from));
+        }
+    }
+    // A file of several scans was read to its end before the first row: its rows show what the
+    // scans that came had.
+    if (scaler.rowsAdded() == 0 || (fromFile == 0 && !jpeg_has_multiple_scans(&d.info))) notAJpeg();
+    return scaler.take();
+}
+
+class JpegBackend final : public Backend {
+public:
+    const char* name() const override { return "jpeg"; }
+    bool streamsRows() const override { return true; }
+
+    bool recognises(QByteArrayView head) const override {
+        return head.startsWith(QByteArrayView("\xFF\xD8\xFF", 3));
+    }
+
+    Header readHeader(QIODevice& device) const override {
+        Decompressor d(device);
+        if (!readMarkers(d)) notAJpeg();
+        Header header;
+        header.stored = QSize(int(d.info.image_width), int(d.info.image_height));
+        header.orientation = orientation(d);
+        // A CMYK picture's profile is applied while it decodes.
+        if (d.info.num_components != 4) header.iccProfile = iccProfile(d);
+        return header;
+    }
+
+    QImage decode(QIODevice& device, const Header& header, QRect clip, QSize out) const override {
+        Decompressor d(device);
+        if (!readMarkers(d)) notAJpeg();
+        if (QSize(int(d.info.image_width), int(d.info.image_height)) != header.stored) notAJpeg();
+        const bool cmyk = d.info.num_components == 4;
+        const QByteArray icc = cmyk ? iccProfile(d) : QByteArray();
+        const int den = denominatorFor(header.stored, clip, out);
+        if (!startDecompress(d, den, cmyk)) notAJpeg();
+        const QRect decoded(0, 0, int(d.info.output_width), int(d.info.output_height));
+        const QRect scaled =
+            QRect(QPoint(clip.x() / den, clip.y() / den),
+                  QPoint((clip.right() + den) / den - 1, (clip.bottom() + den) / den - 1)) &
+            decoded;
+        if (scaled.width() < out.width() || scaled.height() < out.height()) notAJpeg();
+        const int firstColumn = cropColumns(d, scaled.x(), scaled.width());
+        if (firstColumn < 0 || !skipRows(d, scaled.y())) notAJpeg();
+        return streamRows(d, scaled, firstColumn, out, icc);
+    }
+};
+
+}  // namespace
+
+const Backend& jpegBackend() {
+    static const JpegBackend backend;
+    return backend;
+}
+
+}  // namespace quorvane::pictures
