@@ -107,7 +107,7 @@ QByteArray sealedBytes(int memfd) {
         return {};
     void* map = mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE, memfd, 0);
     if (map == MAP_FAILED) return {};
-    const QByteArray bytes(static_cast<const char*>(map), qsizetype(info.st_size));
+    QByteArray bytes(static_cast<const char*>(map), qsizetype(info.st_size));
     munmap(map, size_t(info.st_size));
     return bytes;
 }
