@@ -86,12 +86,16 @@ std::optional<ApngChunks::Chunk> ApngChunks::readChunk() {
 
 std::optional<ApngFrame> ApngChunks::frameControl(const QByteArray& data) const {
     if (data.size() != 26) return std::nullopt;
-    ApngFrame frame;
-    frame.rect = QRect(int(word(data, 12)), int(word(data, 16)), int(word(data, 4)),
-                       int(word(data, 8)));
-    if (word(data, 4) > 0x7FFFFFFF || word(data, 8) > 0x7FFFFFFF || frame.rect.isEmpty() ||
-        !QRect(QPoint(), size_).contains(frame.rect))
+    // Each field is checked against the canvas before any sum is formed: four words near 2^32
+    // would overflow a rectangle's edges.
+    const quint32 width = word(data, 4), height = word(data, 8);
+    const quint32 x = word(data, 12), y = word(data, 16);
+    if (size_.isEmpty() || width == 0 || height == 0 || x >= quint32(size_.width()) ||
+        y >= quint32(size_.height()) || width > quint32(size_.width()) - x ||
+        height > quint32(size_.height()) - y)
         return std::nullopt;
+    ApngFrame frame;
+    frame.rect = QRect(int(x), int(y), int(width), int(height));
     const int numerator = qFromBigEndian<quint16>(data.constData() + 20);
     const int denominator = qFromBigEndian<quint16>(data.constData() + 22);
     frame.delayMs = animation::boundedDelayMs(qint64(numerator) * 1000 /
