@@ -34,9 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto animation = pictures::openAnimation(buffer);
         if (!animation) return 0;
         check(animation->plays() >= 0, "a negative play count");
-        // A few dozen frames reach every disposal and blend a short input can hold.
+        // A few dozen frames reach every disposal and blend a short input can hold. A canvas
+        // beyond 4 megapixels is composed once and not brought to size: each pass over it takes
+        // seconds under the sanitizers without reaching any other code.
         for (int frame = 0; frame < 48 && animation->next(); ++frame) {
             const QImage& canvas = animation->canvas();
+            if (qint64(canvas.width()) * canvas.height() > qint64(2048) * 2048) break;
             check(!canvas.isNull(), "a frame without a canvas");
             check(animation->delayMs() > 0, "a frame without a delay");
             const QSize out = canvas.size().scaled(64, 48, Qt::KeepAspectRatio).expandedTo({1, 1});
