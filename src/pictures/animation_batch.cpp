@@ -60,7 +60,8 @@ AnimationBatch unpack(const QByteArray& bytes, QSize frameSize) {
     batch.endsAnimation = head.endsAnimation != 0;
     const char* at = bytes.constData() + sizeof head;
     batch.delaysMs.resize(size_t(head.count));
-    std::memcpy(batch.delaysMs.data(), at, size_t(head.count) * sizeof(int));
+    // An empty batch has no delays to copy (and data() of an empty vector may be null).
+    if (head.count > 0) std::memcpy(batch.delaysMs.data(), at, size_t(head.count) * sizeof(int));
     at += size_t(head.count) * sizeof(int);
     for (int i = 0; i < head.count; ++i, at += frameBytes) {
         QImage frame(frameSize, QImage::Format_ARGB32_Premultiplied);
