@@ -9,6 +9,7 @@
 
 #include "pictures/area_scaler.h"
 #include "pictures/backends.h"
+#include "pictures/interruption.h"
 #include "pictures/picture_loader.h"
 #include "platform/errors.h"
 
@@ -156,6 +157,7 @@ public:
         std::vector<QRgb> argb(clip.width());
         const qint64 skip = qint64(clip.x()) * layout.bits / 8;
         for (int y = 0; y < clip.height(); ++y) {
+            checkInterruption();
             if (device.read(reinterpret_cast<char*>(row.data()), stride) != stride) break;
             toArgb(row.data() + skip, argb.data(), clip.width(), layout);
             scaler.addRow(argb.data());

@@ -1,6 +1,7 @@
 #include "pictures/decode_worker.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -19,6 +20,7 @@
 #include <cstring>
 
 #include "pictures/animation_worker.h"
+#include "pictures/interruption.h"
 #include "pictures/picture_loader.h"
 #include "pictures/sandbox.h"
 #include "pictures/worker_protocol.h"
@@ -103,6 +105,12 @@ bool send(const Reply& reply, int fd) {
 
 QSize sizeOf(std::int32_t width, std::int32_t height) { return QSize(width, height); }
 
+// While a decode runs, the only message that can come is its Cancel.
+bool cancelArrived() {
+    pollfd p{kChannelFd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+}
+
 // Answers one request on the picture file `fd`; `pixels` is the memfd to send along, if any.
 Reply answer(const Request& request, int fd, int& pixels) {
     if (request.op == Op::Frames) return animation_worker::answer(request, fd, pixels);
@@ -122,6 +130,7 @@ Reply answer(const Request& request, int fd, int& pixels) {
             picture.size = sizeOf(request.width, request.height);
             const QRect region(request.regionX, request.regionY, request.regionWidth,
                                request.regionHeight);
+            const pictures::InterruptionScope cancellable(cancelArrived);
             picture_loader::decodeRegion(picture, file, region,
                                          sizeOf(request.outWidth, request.outHeight));
             QImage image = picture.pixels;
@@ -140,6 +149,9 @@ Reply answer(const Request& request, int fd, int& pixels) {
         } else {
             raise(err::kInvalidPicture);
         }
+    } catch (const pictures::Interrupted&) {
+        reply = {};
+        reply.interrupted = 1;
     } catch (const VbError& e) {
         reply = {};
         reply.error = e.number();
@@ -163,6 +175,10 @@ int serve() {
     Request request;
     int fd = -1;
     while (receive(request, fd)) {
+        if (request.op == Op::Cancel) {  // for a decode answered already, or ended by it
+            if (fd >= 0) close(fd);
+            continue;
+        }
         int pixels = -1;
         Reply reply = answer(request, fd, pixels);
         // A long-lived worker would reach its processor time limit in the middle of a picture

@@ -13,6 +13,7 @@
 #include "pictures/area_scaler.h"
 #include "pictures/backends.h"
 #include "pictures/gif_lzw.h"
+#include "pictures/interruption.h"
 #include "pictures/picture_loader.h"
 #include "platform/errors.h"
 
@@ -199,6 +200,7 @@ bool composeFrame(GifFileType* gif, const Frame& frame, QRect clip, Composer& co
     composer.pad(clip.top(), top + first);  // the screen above the frame
     bool anyRow = false, complete = frame.interlaced;
     for (const int y : storedRowOrder(frame)) {
+        checkInterruption();
         if (!lzw.readLine(line.data(), width)) break;
         anyRow = true;
         if (y >= first && y <= last) composer.addRow(top + y, line.data());

@@ -14,6 +14,7 @@
 #include "pictures/backends.h"
 #include "pictures/colour.h"
 #include "pictures/exif_orientation.h"
+#include "pictures/interruption.h"
 #include "pictures/jpeg_decompressor.h"
 #include "platform/errors.h"
 
@@ -118,6 +119,7 @@ QImage streamRows(Decompressor& d, QRect scaled, int firstColumn, QSize out,
     AreaScaler scaler(scaled.size(), out, QImage::Format_RGB32);
     int fromFile = 0;  // rows decoded before the file ended, not filled in by libjpeg
     for (int y = 0; y < scaled.height(); ++y) {
+        checkInterruption();
         if (!readRow(d, row.data())) break;
         if (!d.error.dataEnded) ++fromFile;
         const uchar* from = row.data() + size_t(firstColumn) * 4;

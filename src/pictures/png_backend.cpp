@@ -12,6 +12,7 @@
 #include "pictures/area_scaler.h"
 #include "pictures/backends.h"
 #include "pictures/exif_orientation.h"
+#include "pictures/interruption.h"
 #include "pictures/picture_loader.h"
 #include "platform/errors.h"
 
@@ -140,6 +141,7 @@ public:
         std::vector<uchar> row(rowBytes);
         if (ihdr.interlace_method == SPNG_INTERLACE_NONE) {
             for (;;) {
+                checkInterruption();
                 spng_row_info info;
                 const RowRead read = readRow(ctx.get(), row, info);
                 if (read == RowRead::Ended) break;
@@ -157,6 +159,7 @@ public:
         const int bytesPerPixel = alpha ? 4 : 3;
         bool any = false;
         for (;;) {
+            checkInterruption();
             spng_row_info info;
             const RowRead read = readRow(ctx.get(), row, info);
             if (read == RowRead::Ended) break;

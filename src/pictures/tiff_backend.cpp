@@ -13,6 +13,7 @@
 #include "pictures/area_scaler.h"
 #include "pictures/backends.h"
 #include "pictures/exif_orientation.h"
+#include "pictures/interruption.h"
 #include "pictures/picture_loader.h"
 #include "platform/errors.h"
 
@@ -173,6 +174,7 @@ public:
         AreaScaler scaler(clip.size(), out, decodedFormat(reader.hasAlpha()));
         // Bands start at a strip or a tile row, so that libtiff decodes each of them once.
         for (int top = clip.top() / band * band; top <= clip.bottom(); top += band) {
+            checkInterruption();
             const int rows = std::min(band, header.stored.height() - top);
             if (!reader.read(raster.data(), top, rows)) break;
             const int first = std::max(top, clip.top());

@@ -33,6 +33,8 @@ namespace {
 
 using namespace worker_protocol;
 
+constexpr int kCancelLookMs = 5;
+
 [[noreturn]] void failed() { raise(err::kInvalidPicture, QStringLiteral("Invalid picture")); }
 
 // The worker's environment: this process's, with the channel named. Under AddressSanitizer the
@@ -196,18 +198,22 @@ int WorkerClient::timeoutMsFor(QSize picture) {
     return int(std::min<qint64>(kTimeoutMs * times, qint64(sandbox::kCpuSeconds) * 1000));
 }
 
-Reply WorkerClient::ask(const Request& request, int fd, int& pixels, int timeoutMs) {
+Reply WorkerClient::ask(const Request& request, int fd, int& pixels, int timeoutMs,
+                        const std::atomic<bool>* cancelled) {
     Reply reply;
     // A worker killed from outside (by a person, or the system short of memory) may have died
     // before it read the request: a fresh one gets it once more. A worker that crashed on the
     // picture, or was killed by its filter or limits, has given the picture's answer.
-    if (askOnce(request, fd, reply, pixels, timeoutMs) == Outcome::Answered) return reply;
-    if (askOnce(request, fd, reply, pixels, timeoutMs) == Outcome::Answered) return reply;
+    if (askOnce(request, fd, reply, pixels, timeoutMs, cancelled) == Outcome::Answered)
+        return reply;
+    if (askOnce(request, fd, reply, pixels, timeoutMs, cancelled) == Outcome::Answered)
+        return reply;
     failed();
 }
 
 WorkerClient::Outcome WorkerClient::askOnce(const Request& request, int fd, Reply& reply,
-                                            int& pixels, int timeoutMs) {
+                                            int& pixels, int timeoutMs,
+                                            const std::atomic<bool>* cancelled) {
     pixels = -1;
     start();
     if (channel_ < 0) failed();
@@ -221,12 +227,22 @@ WorkerClient::Outcome WorkerClient::askOnce(const Request& request, int fd, Repl
 
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool cancelSent = false;
     for (;;) {
+        if (cancelled && !cancelSent && cancelled->load()) {
+            Request cancel;
+            cancel.op = Op::Cancel;
+            cancelSent = true;
+            send(cancel, -1);  // a worker that died meanwhile shows below
+        }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) replaceAndFail();  // hung: killed and replaced
+        // Looks at `cancelled` every few milliseconds while it may still be set.
+        const int wait = cancelled && !cancelSent ? std::min<int>(kCancelLookMs, int(left.count()))
+                                                  : int(left.count());
         pollfd p{channel_, POLLIN, 0};
-        const int ready = poll(&p, 1, int(left.count()));
+        const int ready = poll(&p, 1, wait);
         if (ready > 0) break;
         if (ready < 0 && errno != EINTR) replaceAndFail();
     }
@@ -260,7 +276,8 @@ QSize WorkerClient::open(int fd) {
     return size;
 }
 
-void WorkerClient::decodeRegion(Picture& picture, int fd, QRect region, QSize out) {
+bool WorkerClient::decodeRegion(Picture& picture, int fd, QRect region, QSize out,
+                                const std::atomic<bool>* cancelled) {
     Request request;
     request.op = Op::Decode;
     request.width = picture.size.width();
@@ -272,7 +289,11 @@ void WorkerClient::decodeRegion(Picture& picture, int fd, QRect region, QSize ou
     request.outWidth = out.width();
     request.outHeight = out.height();
     int pixels = -1;
-    const Reply reply = ask(request, fd, pixels, timeoutMsFor(picture.size));
+    const Reply reply = ask(request, fd, pixels, timeoutMsFor(picture.size), cancelled);
+    if (reply.interrupted) {
+        if (pixels >= 0) close(pixels);
+        return false;
+    }
     QImage image = reply.error == 0 ? mapPixels(reply, pixels) : QImage();
     if (pixels >= 0) close(pixels);
     const QRect shown(reply.regionX, reply.regionY, reply.regionWidth, reply.regionHeight);
@@ -281,6 +302,7 @@ void WorkerClient::decodeRegion(Picture& picture, int fd, QRect region, QSize ou
         failed();
     picture.pixels = std::move(image);
     picture.region = shown.isEmpty() ? QRect() : shown;
+    return true;
 }
 
 pictures::AnimationBatch WorkerClient::frames(int fd, QSize shown, int first,

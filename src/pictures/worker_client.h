@@ -6,6 +6,7 @@
 
 #include <QRect>
 #include <QSize>
+#include <atomic>
 
 #include "pictures/animation_batch.h"
 #include "pictures/worker_protocol.h"
@@ -39,7 +40,10 @@ public:
     // when it dies or hangs; it is then replaced.
     QSize open(int fd);
     // Decodes the open picture file `fd` into picture as picture_loader::decodeRegion does.
-    void decodeRegion(Picture& picture, int fd, QRect region, QSize out);
+    // Once `cancelled` (when not null) is set, the worker is asked to end the decode between two
+    // rows: false then, with picture untouched, unless the pixels had come already.
+    bool decodeRegion(Picture& picture, int fd, QRect region, QSize out,
+                      const std::atomic<bool>* cancelled = nullptr);
     // The animation's frames in the open file `fd` from `first` on at `shown`, within
     // `budgetBytes`. The worker keeps the animation between calls, so that the frames after the
     // last batch come without composing those before them again. Throws VbError 481 as
@@ -48,12 +52,14 @@ public:
 
 private:
     // Sends the request with the file and waits for the reply and the memfd sent with it (-1 if
-    // none). Throws VbError 481 when the worker dies or hangs, and replaces it.
+    // none), sending a Cancel once `cancelled` is set. Throws VbError 481 when the worker dies or
+    // hangs, and replaces it.
     worker_protocol::Reply ask(const worker_protocol::Request& request, int fd, int& pixels,
-                               int timeoutMs = kTimeoutMs);
+                               int timeoutMs = kTimeoutMs,
+                               const std::atomic<bool>* cancelled = nullptr);
     enum class Outcome { Answered, KilledFromOutside };
     Outcome askOnce(const worker_protocol::Request& request, int fd, worker_protocol::Reply& reply,
-                    int& pixels, int timeoutMs);
+                    int& pixels, int timeoutMs, const std::atomic<bool>* cancelled);
     bool send(const worker_protocol::Request& request, int fd);
     // Kills the worker and collects it; whether it had been killed from outside already.
     bool stop();

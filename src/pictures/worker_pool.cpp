@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "pictures/animation_session.h"
+#include "pictures/interruption.h"
 #include "pictures/picture_file.h"
 #include "pictures/picture_loader.h"
 #include "pictures/region_request.h"
@@ -88,10 +89,10 @@ Picture open(const QString& path) {
     return picture;
 }
 
-void decode(Picture& picture, QSize shown, QSize visible) {
-    if (picture.isEmpty()) return;
+bool decode(Picture& picture, QSize shown, QSize visible, const std::atomic<bool>* cancelled) {
+    if (picture.isEmpty()) return true;
     const pictures::RegionRequest request = pictures::shownPart(picture.size, shown, visible);
-    decodeRegion(picture, request.region, request.out);
+    return decodeRegion(picture, request.region, request.out, cancelled);
 }
 
 bool decodeRegion(Picture& picture, QRect region, QSize out, const std::atomic<bool>* cancelled) {
@@ -101,24 +102,30 @@ bool decodeRegion(Picture& picture, QRect region, QSize out, const std::atomic<b
     if (testDelayMs > 0 && !picture.isEmpty())
         std::this_thread::sleep_for(std::chrono::milliseconds(testDelayMs));
     if (dropped()) return false;
-    if (picture.isEmpty() || inProcess()) {
-        picture_loader::decodeRegion(picture, region, out);
-        return true;
-    }
+    // In this process a cancelled decode ends between rows as it does in a worker.
+    auto decodeHere = [&](auto&&... device) {
+        try {
+            const pictures::InterruptionScope cancellable(dropped);
+            Picture decoded = picture;
+            picture_loader::decodeRegion(decoded, device..., region, out);
+            picture = std::move(decoded);
+            return true;
+        } catch (const pictures::Interrupted&) {
+            return false;
+        }
+    };
+    if (picture.isEmpty() || inProcess()) return decodeHere();
     QFile file(picture.path);
     picture_file::open(file, picture.path);
-    if (file.handle() < 0) {
-        picture_loader::decodeRegion(picture, file, region, out);
-        return true;
-    }
+    if (file.handle() < 0) return decodeHere(file);
     // The worker is sent the request made whole, so that what it checks is what was meant.
     const pictures::RegionRequest request = pictures::normalised(picture.size, region, out);
     if (request.region.isEmpty()) picture_file::refuse(picture.path);
     try {
         return withWorker([&](WorkerClient& worker) {
             if (dropped()) return false;
-            worker.decodeRegion(picture, file.handle(), request.region, request.out);
-            return true;
+            return worker.decodeRegion(picture, file.handle(), request.region, request.out,
+                                       cancelled);
         });
     } catch (const VbError&) {
         picture_file::refuse(picture.path);

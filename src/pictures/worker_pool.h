@@ -25,16 +25,18 @@ namespace quorvane::worker_pool {
 // start only workers that are not running.
 void start();
 
-// As picture_loader::open and picture_loader::decode.
+// As picture_loader::open and picture_loader::decode, with `cancelled` as decodeRegion takes it.
 Picture open(const QString& path);
-void decode(Picture& picture, QSize shown, QSize visible = {});
+bool decode(Picture& picture, QSize shown, QSize visible = {},
+            const std::atomic<bool>* cancelled = nullptr);
 
 // As picture_loader::decodeRegion. Callable from any thread, several at once: each request
 // waits for an idle worker. A caller that may no longer need the pixels (a zoomed view that
-// moved on) passes `cancelled`: once it is set, a request that has not started decoding gives up
-// without decoding, before its file is opened or as soon as a worker is free for it, and returns
-// false with picture untouched. A request that started decodes to its end; its caller discards
-// the result. True when the pixels were decoded.
+// moved on, a step that a newer one overtook) passes `cancelled`: once it is set, a request that
+// has not started decoding gives up without decoding, before its file is opened or as soon as a
+// worker is free for it, and one that started ends between two rows of a streamed format (a
+// whole-frame decoder runs to its end). Either returns false with picture untouched. True when
+// the pixels were decoded.
 bool decodeRegion(Picture& picture, QRect region, QSize out,
                   const std::atomic<bool>* cancelled = nullptr);
 

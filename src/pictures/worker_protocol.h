@@ -18,7 +18,10 @@ constexpr char kChannelVariable[] = "QUORVANE_DECODE_CHANNEL";
 
 // Frames: an animation's frames at the shown size from firstFrame on, within budgetBytes, packed
 // as pictures::pack does in the memfd; imageWidth and imageHeight are each frame's size.
-enum class Op : std::uint32_t { Open = 1, Decode = 2, Frames = 3 };
+// Cancel: sent while a Decode is under way, when its pixels are no longer wanted. The worker ends
+// that decode between two rows and replies `interrupted`, or, when the decode was done already,
+// has replied as usual; either way the Decode gets one reply, and the Cancel none.
+enum class Op : std::uint32_t { Open = 1, Decode = 2, Frames = 3, Cancel = 4 };
 
 struct Request {
     Op op = Op::Open;
@@ -36,7 +39,8 @@ struct Reply {
     // Decode: the pixels in the memfd sent along, and the part of the picture they show.
     std::int32_t imageWidth = 0, imageHeight = 0, bytesPerLine = 0, format = 0;
     std::int32_t regionX = 0, regionY = 0, regionWidth = 0, regionHeight = 0;
-    std::uint32_t retiring = 0;  // the worker ends after this reply; start a new one
+    std::uint32_t retiring = 0;     // the worker ends after this reply; start a new one
+    std::uint32_t interrupted = 0;  // Decode: ended by a Cancel, no pixels
 };
 
 // Sends one message of `size` bytes over the channel `socket`, with the descriptor `fd` attached

@@ -15,8 +15,11 @@
 #include <QImageReader>
 #include <QSet>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include "pictures/picture_loader.h"
 #include "pictures/sandbox.h"
@@ -24,6 +27,7 @@
 #include "platform/errors.h"
 #include "support/heif_grid.h"
 #include "support/icc_profiles.h"
+#include "support/streamed_pictures.h"
 #include "support/test_pictures.h"
 #include "support/vb_errors.h"
 
@@ -217,6 +221,45 @@ TEST_F(WorkerPool, KilledWorkersAreReplacedAndTheNextPictureShows) {
     for (pid_t pid : runningWorkers()) ASSERT_EQ(kill(pid, SIGKILL), 0);
     expectRealPictureShows();
     EXPECT_EQ(runningWorkers().size(), 2);
+}
+
+// A decode whose pixels nobody wants any more ends in the worker between two rows: the worker
+// stays and answers the next request, also when the cancel comes after the pixels.
+TEST_F(WorkerPool, ACancelledDecodeEndsInTheWorkerWhichGoesOn) {
+    const QString big = dir.filePath(QStringLiteral("big.png"));
+    // Written in moments, but inflating its 16384 rows takes a worker far longer than the wait.
+    ASSERT_TRUE(testing::writePlainPng(big, {16384, 16384}, qRgb(255, 255, 255), {}));
+    expectRealPictureShows();
+    const QSet<pid_t> workers = runningWorkers();
+
+    Picture picture = worker_pool::open(big);
+    std::atomic<bool> cancelled = false;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        cancelled = true;
+    });
+    EXPECT_FALSE(worker_pool::decode(picture, {800, 800}, {}, &cancelled));
+    canceller.join();
+    EXPECT_TRUE(picture.pixels.isNull()) << "a cancelled decode leaves the picture as it was";
+    expectRealPictureShows();
+    EXPECT_EQ(runningWorkers(), workers) << "no worker was killed for it";
+
+    // A cancel that comes when the pixels are done (a whole-frame decoder does not look for one)
+    // gets no answer of its own: the next request gets its own.
+    const QString webp = dir.filePath(QStringLiteral("photo.webp"));
+    ASSERT_TRUE(writePicture(webp, makeTestImage({300, 200}), "webp"));
+    QFile file(webp);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    WorkerClient worker;
+    Picture photo;
+    photo.path = webp;
+    photo.size = worker.open(file.handle());
+    const std::atomic<bool> cancelledAtOnce = true;
+    EXPECT_TRUE(worker.decodeRegion(photo, file.handle(), QRect(0, 0, 300, 200), {150, 100},
+                                    &cancelledAtOnce));
+    EXPECT_EQ(photo.pixels.size(), QSize(150, 100));
+    EXPECT_TRUE(worker.decodeRegion(photo, file.handle(), QRect(0, 0, 100, 50), {100, 50}));
+    EXPECT_EQ(photo.pixels.size(), QSize(100, 50));
 }
 
 TEST_F(WorkerPool, AHostileDecoderFailsAsABrokenPictureAndLeavesNoTrace) {
