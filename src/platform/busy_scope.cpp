@@ -104,12 +104,18 @@ bool BusyScope::waitFor(std::function<void()> job) {
 
     waiting_ = true;
     cancelled_ = false;
+    BusyScope* const outerWait = std::exchange(innermostWait_, this);
     while (!state->done && !cancelled_)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    innermostWait_ = outerWait;
     waiting_ = false;
     if (cancelled_) return false;
     if (state->error) std::rethrow_exception(state->error);
     return true;
+}
+
+void BusyScope::giveWay() {
+    if (innermostWait_) innermostWait_->cancelled_ = true;
 }
 
 bool BusyScope::eventFilter(QObject* receiver, QEvent* event) {

@@ -44,6 +44,10 @@ public:
     static bool active() { return depth_ > 0; }
     static void afterwards(QObject* context, std::function<void()> step);
 
+    // Ends the innermost wait at once, as Esc does: its waitFor returns false. For what runs
+    // meanwhile (a window shortcut) and asks for something newer than what is awaited.
+    static void giveWay();
+
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override;
 
@@ -67,6 +71,7 @@ private:
         std::function<void()> step;
     };
     static inline std::vector<Deferred> deferred_;
+    static inline BusyScope* innermostWait_ = nullptr;
 };
 
 }  // namespace quorvane

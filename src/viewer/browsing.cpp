@@ -1,6 +1,7 @@
 #include "viewer/browsing.h"
 
 #include <QEvent>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QTimer>
 #include <QWheelEvent>
@@ -27,6 +28,8 @@ struct State {
     QString target;  // the picture to show next; empty when none is waiting
     FolderStep heading = FolderStep::Next;
     int wheelTurned = 0;  // eighths of a degree not yet stepped
+    bool showing = false;    // a step's picture is being shown
+    bool overtaken = false;  // a newer step ended the wait for it
 };
 
 State& state(AppContext& ctx) {
@@ -87,6 +90,11 @@ void show(AppContext& ctx, const QString& path) {
     State& s = state(ctx);
     bool failed = false;
     Form1& form1 = ctx.windows.get<Form1>();
+    // A newer step overtakes this one: what is shown then stays until the newer picture comes,
+    // with no beep, and nothing more is decoded for this one.
+    s.overtaken = false;
+    s.showing = true;
+    const auto shown = qScopeGuard([&s] { s.showing = false; });
     errorsEndHandler(
         [&] {  // as "Öffnen" shows a chosen file
             form1.Tag = path;
@@ -94,6 +102,9 @@ void show(AppContext& ctx, const QString& path) {
             FitPicture(path, *form1.Picture1, *form1.Image1, Form1::kBoxWidth, Form1::kBoxHeight);
         },
         [&](const VbError&) { failed = true; });
+    // What was decoded ahead for this picture's neighbours goes too: a held key moves on
+    // faster than decodes come, and the workers are wanted for the newest target.
+    if (s.overtaken) return picture_cache::prefetch(QString(), {}, {});
     Form3* form3 = ctx.windows.ifLoaded<Form3>();
     if (form3 && form3->isVisible()) {
         errorsEndHandler(
@@ -103,6 +114,7 @@ void show(AppContext& ctx, const QString& path) {
             },
             [&](const VbError&) { failed = true; });
     }
+    if (s.overtaken) return picture_cache::prefetch(QString(), {}, {});
     if (failed) ctx.platform.beep();
     decodeNeighboursAhead(ctx, s, path);
 }
@@ -215,6 +227,12 @@ void step(AppContext& ctx, FolderStep step) {
     if (to.isEmpty()) return;
     s.target = to;
     s.heading = step;
+    // A step while a step's picture decodes (a held key's repeats) overtakes it: that decode is
+    // given up at once, and the newest target decodes in its place.
+    if (s.showing && BusyScope::active()) {
+        s.overtaken = true;
+        BusyScope::giveWay();
+    }
     // Shown from the event loop, after the key events that came in meanwhile moved the target;
     // the first show takes the newest target, and the later ones find none.
     QTimer::singleShot(0, &ctx.windows.get<Form1>(), guarded([&ctx] { showTarget(ctx); }));

@@ -1,5 +1,6 @@
 #include "viewer/fit_picture.h"
 
+#include <atomic>
 #include <memory>
 #include <utility>
 
@@ -32,11 +33,13 @@ QSize fitImageSize(QSize boxOuter, double BW, double BH) {
 void FitPicture(const QString& path, PictureBox& P, ImageControl& I, double BW, double BH,
                 int turns) {
     // The picture is decoded on a thread of its own while the windows go on painting; the decode
-    // owns copies of all it needs, since a person may abandon the wait with Esc.
+    // owns copies of all it needs, since a person may abandon the wait (with Esc, or by stepping
+    // on to another picture). An abandoned decode is cancelled, so that its worker is free.
     const QSize emptyBox = P.size();
     const qreal ratio = I.devicePixelRatioF();
     const QSize visible = I.visibleLimit();
     auto decoded = std::make_shared<std::pair<Picture, QSize>>();
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
     BusyScope busy;
     const bool shown = busy.waitFor([=] {
         Picture picture = worker_pool::open(path);
@@ -46,10 +49,13 @@ void FitPicture(const QString& path, PictureBox& P, ImageControl& I, double BW, 
         // One decode, at the size shown; of a picture larger than any screen only what one shows.
         // A turned picture decodes upright at its turned shown size, and turns afterwards.
         picture_cache::decode(picture, turning::turnedSize((QSizeF(size) * ratio).toSize(), turns),
-                              turning::turnedSize(visible, turns));
+                              turning::turnedSize(visible, turns), cancelled.get());
         *decoded = {turning::turnPicture(std::move(picture), turns), size};
     });
-    if (!shown) raise(err::kInvalidPicture, "Abandoned: " + path);
+    if (!shown) {
+        cancelled->store(true);
+        raise(err::kInvalidPicture, "Abandoned: " + path);
+    }
     auto& [picture, size] = *decoded;
 
     P.setAutoSize(true);

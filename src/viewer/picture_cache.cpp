@@ -5,7 +5,9 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <future>
+#include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "pictures/worker_pool.h"
@@ -39,6 +41,7 @@ struct Slot {
     QString path;
     std::shared_future<Prefetched> result;
     quint64 generation = 0;  // tells one prefetch from the next
+    std::shared_ptr<std::atomic<bool>> cancelled;
 };
 
 constexpr int kSlots = 2;
@@ -56,14 +59,14 @@ bool isCurrent(quint64 generation) {
 }
 
 Prefetched decodeInBackground(const QString& path, const std::function<QSize(QSize)>& shownFor,
-                              QSize visible) {
+                              QSize visible, const std::atomic<bool>& cancelled) {
     Prefetched out;
     out.visible = visible;
     const FileStamp before = FileStamp::of(path);
     try {
         out.picture = worker_pool::open(path);
         out.shown = shownFor(out.picture.size);
-        worker_pool::decode(out.picture, out.shown, visible);
+        if (!worker_pool::decode(out.picture, out.shown, visible, &cancelled)) return {};
     } catch (const VbError&) {
         return {};  // the step decodes it again and fails there, as it would without prefetch
     }
@@ -80,22 +83,34 @@ void prefetch(const QString& path, const std::function<QSize(QSize)>& shownFor, 
 void prefetch(const QStringList& paths, const std::function<QSize(QSize)>& shownFor,
               QSize visible) {
     std::lock_guard lock(mutex);
-    pending.clear();
-    if (!enabled) return;
+    std::vector<Slot> before = std::exchange(pending, {});
     for (const QString& path : paths) {
-        if (path.isEmpty() || pending.size() == kSlots) continue;
+        if (!enabled || path.isEmpty() || pending.size() == kSlots) continue;
+        // A path decoding ahead already goes on; what it was decoded for is checked on use.
+        auto same = std::find_if(before.begin(), before.end(),
+                                 [&](const Slot& slot) { return slot.path == path; });
+        if (same != before.end()) {
+            pending.push_back(*same);
+            before.erase(same);
+            continue;
+        }
         auto promise = std::make_shared<std::promise<Prefetched>>();
+        auto cancelled = std::make_shared<std::atomic<bool>>(false);
         const quint64 generation = ++generations;
-        pending.push_back({path, promise->get_future().share(), generation});
-        QThreadPool::globalInstance()->start([promise, path, shownFor, visible, generation] {
+        pending.push_back({path, promise->get_future().share(), generation, cancelled});
+        QThreadPool::globalInstance()->start([promise, path, shownFor, visible, generation,
+                                              cancelled] {
             // Replaced while it waited for a thread: nobody will ask for it.
-            promise->set_value(isCurrent(generation) ? decodeInBackground(path, shownFor, visible)
-                                                     : Prefetched{});
+            promise->set_value(isCurrent(generation)
+                                   ? decodeInBackground(path, shownFor, visible, *cancelled)
+                                   : Prefetched{});
         });
     }
+    // What nobody will ask for any more frees its worker at once.
+    for (const Slot& slot : before) slot.cancelled->store(true);
 }
 
-void decode(Picture& picture, QSize shown, QSize visible) {
+bool decode(Picture& picture, QSize shown, QSize visible, const std::atomic<bool>* cancelled) {
     Slot candidate;
     {
         std::lock_guard lock(mutex);
@@ -113,10 +128,10 @@ void decode(Picture& picture, QSize shown, QSize visible) {
                 return slot.generation == candidate.generation;
             });
             ++hitCount;
-            return;
+            return true;
         }
     }
-    worker_pool::decode(picture, shown, visible);
+    return worker_pool::decode(picture, shown, visible, cancelled);
 }
 
 int hits() {
@@ -127,7 +142,9 @@ int hits() {
 void setEnabled(bool on) {
     std::lock_guard lock(mutex);
     enabled = on;
-    if (!on) pending.clear();
+    if (on) return;
+    for (const Slot& slot : pending) slot.cancelled->store(true);
+    pending.clear();
 }
 
 }  // namespace quorvane::picture_cache

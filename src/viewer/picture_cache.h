@@ -5,11 +5,13 @@
 // The prefetched pixels are used only while they still match: the same path, file size and
 // modification time as when they were decoded, and the same shown and visible sizes. Anything else
 // decodes as usual, so a changed list, a changed file or a broken one behaves exactly as without
-// it. A prefetch replaced before its decode started never decodes.
+// it. A prefetch replaced before its decode started never decodes, and one replaced while it
+// decodes is cancelled; one of a path that the new prefetch names again goes on.
 
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 
 #include "pictures/picture_loader.h"
@@ -24,8 +26,9 @@ void prefetch(const QString& path, const std::function<QSize(QSize)>& shownFor, 
 void prefetch(const QStringList& paths, const std::function<QSize(QSize)>& shownFor, QSize visible);
 
 // Gives picture the prefetched pixels when they match (waiting for a decode still under way),
-// else decodes it with worker_pool::decode. Throws as that does.
-void decode(Picture& picture, QSize shown, QSize visible = {});
+// else decodes it with worker_pool::decode. Throws and cancels as that does.
+bool decode(Picture& picture, QSize shown, QSize visible = {},
+            const std::atomic<bool>* cancelled = nullptr);
 
 // How many decode() calls were served from a prefetch since the program started.
 int hits();

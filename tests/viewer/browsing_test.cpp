@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -18,6 +19,7 @@
 #include "platform/timer_control.h"
 #include "support/fake_platform.h"
 #include "support/pictures.h"
+#include "support/streamed_pictures.h"
 #include "support/test_pictures.h"
 #include "viewer/form1.h"
 #include "viewer/form3.h"
@@ -179,6 +181,36 @@ TEST_F(Browsing, KeysDuringADecodeShowOnlyTheLastTarget) {
     expectShown(path("10.bmp"));
     EXPECT_EQ(captions.count, 1);
     EXPECT_EQ(app->beeper->count, 0) << "the broken picture on the way was never shown";
+}
+
+// The pictures a window paints.
+struct PaintedPictures : QObject {
+    explicit PaintedPictures(ImageControl& image) : image(image) { image.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) paths.insert(image.picture().path);
+        return false;
+    }
+    ImageControl& image;
+    QSet<QString> paths;
+};
+
+// A step key that comes through the window system while a step's picture decodes overtakes it:
+// that picture is given up, never painted, and the next one shows, with no beep.
+TEST_F(Browsing, AStepKeyDuringADecodeOvertakesIt) {
+    // After 1.jpg in the order; written in moments, but it takes a worker long to decode.
+    ASSERT_TRUE(testing::writePlainPng(path("1a.png"), {16384, 16384}, qRgb(0, 0, 255), {}));
+    Form1& form = start(path("1.jpg"));
+    PaintedPictures painted(*form.Image1);
+    // The second key comes while the first one's picture decodes.
+    QTimer::singleShot(100, &form, [&] { QTest::keyClick(form.windowHandle(), Qt::Key_Right); });
+    QTest::keyClick(form.windowHandle(), Qt::Key_Right);  // to 1a.png
+    QTRY_COMPARE_WITH_TIMEOUT(form.Image1->picture().path, path("2.png"), 20000);
+    expectShown(path("2.png"));
+    EXPECT_FALSE(painted.paths.contains(path("1a.png")));
+    EXPECT_EQ(app->beeper->count, 0);
+    // The ends still hold: the last key press that leads nowhere overtakes nothing.
+    press(form, Qt::Key_End);
+    expectShown(path("11.tif"));
 }
 
 TEST_F(Browsing, ANeighbourDecodedAheadShowsWithoutANewDecode) {
