@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -98,8 +99,11 @@ void Player::start() {
     request(0, pictures::kKeptFramesBytes);
 }
 
+std::atomic<int> underWay = 0;
+
 void Player::request(int first, qint64 budgetBytes) {
     requesting_ = true;
+    ++underWay;
     std::thread([alive = alive_, self = this, generation = generation_, path = path_,
                  shown = shown_, first, budgetBytes] {
         AnimationBatch batch;
@@ -112,6 +116,7 @@ void Player::request(int first, qint64 budgetBytes) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [alive, self, generation, batch = std::move(batch), ok, first] {
+                --underWay;
                 if (*alive && self->generation_ == generation) self->received(batch, ok, first);
             },
             Qt::QueuedConnection);
@@ -233,5 +238,7 @@ bool Player::eventFilter(QObject* watched, QEvent* event) {
 }  // namespace
 
 void attach(ImageControl& control) { new Player(control); }
+
+int requestsUnderWay() { return underWay; }
 
 }  // namespace quorvane::animation_player

@@ -20,4 +20,8 @@ namespace quorvane::animation_player {
 // Plays the animations `control` shows, for as long as the control lives.
 void attach(ImageControl& control);
 
+// How many batches of frames are asked for and not yet received, over all players. For tests
+// that measure memory once nothing is under way.
+int requestsUnderWay();
+
 }  // namespace quorvane::animation_player

@@ -14,6 +14,7 @@
 
 #include "slideshow_fixture.h"
 #include "support/sanitizers.h"
+#include "viewer/animation_player.h"
 
 namespace quorvane {
 namespace {
@@ -77,6 +78,9 @@ protected:
             testing::flushDeletes();
         }
         QThreadPool::globalInstance()->waitForDone();  // the prefetch of the next entry
+        // A batch of the animation's frames may still be on its way.
+        while (animation_player::requestsUnderWay() > 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         testing::flushDeletes();
         return app.ctx->SlideIndex;
     }
