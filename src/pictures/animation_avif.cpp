@@ -1,5 +1,5 @@
 // An AVIF image sequence through libavif: each image is a whole frame, converted from YUV
-// straight onto the canvas, premultiplied.
+// straight onto the canvas, premultiplied, in the colours the sequence names.
 
 #include <avif/avif.h>
 
@@ -7,6 +7,7 @@
 
 #include "pictures/animation_clock.h"
 #include "pictures/animation_decoder.h"
+#include "pictures/avif_colour.h"
 #include "pictures/picture_loader.h"
 #include "platform/errors.h"
 
@@ -41,12 +42,14 @@ public:
             qint64(size.width()) * size.height() * 4 > picture_loader::kMaxDecodedBytes)
             notASequence();
         canvas_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        icc_ = avifProfile(decoder->image);
     }
 
     // This libavif reads no repetition count: a sequence plays for ever.
     int plays() const override { return 0; }
     const QImage& canvas() const override { return canvas_; }
     int delayMs() const override { return delayMs_; }
+    QByteArray iccProfile() const override { return icc_; }
 
     bool next() override {
         avifDecoder* decoder = decoder_.get();
@@ -76,6 +79,7 @@ private:
     QByteArray bytes_;  // libavif reads the file from here
     std::unique_ptr<avifDecoder, DecoderDeleter> decoder_;
     QImage canvas_;
+    QByteArray icc_;
     int delayMs_ = 100;
     int frames_ = 0;
 };

@@ -43,6 +43,8 @@ public:
     int plays() const override { return records_.plays(); }
     const QImage& canvas() const override { return canvas_; }
     int delayMs() const override { return delayMs_; }
+    // A GIF names no colours of its own: they are taken as sRGB.
+    QByteArray iccProfile() const override { return {}; }
 
     bool next() override {
         if (frames_ >= animation::kMaxFrames) return false;
