@@ -57,11 +57,9 @@ QImage rgbaPixels(const QString& path, QSize size) {
         .copy();
 }
 
-// Files whose images without a graphic control of their own these references group into frames
-// otherwise than one frame per image, as the composer plays them: not yet matched.
-const QStringList kImagesGroupedOtherwise = {"animation-multi-image.conf",
-                                             "animation-multi-image-explicit-zero-delay.conf",
-                                             "dispose-restore-previous.conf"};
+// The references draw an image with an explicit delay of 0 into the next image's frame; it is
+// shown for 100 ms here, as browsers show it.
+const QStringList kZeroDelaysGroupedOtherwise = {"animation-multi-image-explicit-zero-delay.conf"};
 
 TEST(GifSuiteAnimation, EveryFrameEqualsItsReference) {
     const QDir suite(kTestData + "/gif-ancell-suite");
@@ -70,7 +68,7 @@ TEST(GifSuiteAnimation, EveryFrameEqualsItsReference) {
     for (const QString& name : suite.entryList({"*.conf"})) {
         const auto conf = readConf(suite.filePath(name));
         const QStringList frames = conf["config"]["frames"].split(',', Qt::SkipEmptyParts);
-        if (frames.size() < 2 || kImagesGroupedOtherwise.contains(name)) continue;
+        if (frames.size() < 2 || kZeroDelaysGroupedOtherwise.contains(name)) continue;
         SCOPED_TRACE(name.toStdString());
         ++animations;
         QFile file(suite.filePath(conf["config"]["input"]));
