@@ -144,6 +144,32 @@ QByteArray avifWith(const QList<QImage>& frames, const QByteArray& icc, bool ncl
     return bytes;
 }
 
+// Lossy, with chroma at half the resolution and an alpha channel; sRGB.
+QByteArray avifSubsampled(const QList<QImage>& frames) {
+    avifEncoder* encoder = avifEncoderCreate();
+    encoder->speed = AVIF_SPEED_FASTEST;
+    for (const QImage& frame : frames) {
+        avifImage* image =
+            avifImageCreate(kSize.width(), kSize.height(), 8, AVIF_PIXEL_FORMAT_YUV420);
+        avifImageAllocatePlanes(image, AVIF_PLANES_ALL);
+        const QImage pixels = frame.convertToFormat(QImage::Format_ARGB32);
+        avifRGBImage rgb;
+        avifRGBImageSetDefaults(&rgb, image);
+        rgb.format = AVIF_RGB_FORMAT_BGRA;
+        rgb.pixels = const_cast<uint8_t*>(pixels.constBits());
+        rgb.rowBytes = uint32_t(pixels.bytesPerLine());
+        EXPECT_EQ(avifImageRGBToYUV(image, &rgb), AVIF_RESULT_OK);
+        EXPECT_EQ(avifEncoderAddImage(encoder, image, 1, AVIF_ADD_IMAGE_FLAG_NONE), AVIF_RESULT_OK);
+        avifImageDestroy(image);
+    }
+    avifRWData out = AVIF_DATA_EMPTY;
+    EXPECT_EQ(avifEncoderFinish(encoder, &out), AVIF_RESULT_OK);
+    const QByteArray bytes(reinterpret_cast<const char*>(out.data), qsizetype(out.size));
+    avifRWDataFree(&out);
+    avifEncoderDestroy(encoder);
+    return bytes;
+}
+
 QByteArray avif(const QList<QImage>& frames, const QByteArray& icc) {
     return avifWith(frames, icc, false);
 }
@@ -215,14 +241,14 @@ struct ColourCase {
 void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
 
 // The still picture of the file, as the window shows it before the animation plays.
-QImage stillPicture(const QString& path) {
+QImage stillPicture(const QString& path, QSize shown = kShown) {
     Picture picture = picture_loader::open(path);
-    picture_loader::decode(picture, kShown);
+    picture_loader::decode(picture, shown);
     return picture.pixels;
 }
 
 // Every frame of the animation at the shown size, as the decoding worker hands them out.
-QList<QImage> animationFrames(const QString& path) {
+QList<QImage> animationFrames(const QString& path, QSize shown = kShown) {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     const auto animation = pictures::openAnimation(file);
@@ -231,7 +257,7 @@ QList<QImage> animationFrames(const QString& path) {
         return {};
     }
     const pictures::AnimationBatch batch =
-        pictures::nextFrames(*animation, 0, kShown, pictures::kKeptFramesBytes);
+        pictures::nextFrames(*animation, 0, shown, pictures::kKeptFramesBytes);
     return QList<QImage>(batch.frames.begin(), batch.frames.end());
 }
 
@@ -280,6 +306,22 @@ INSTANTIATE_TEST_SUITE_P(
         ColourCase{"JxlAdobeRgb", "jxl", jxl, adobeRgbProfile, adobeRgbProfile},
         ColourCase{"JxlDisplayP3Lut", "jxl", jxl, displayP3LutProfile, displayP3Profile}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// At its own size the first frame of an AVIF sequence is the still picture to the level, chroma
+// upsampled and alpha premultiplied alike.
+TEST(AvifAnimationColours, SubsampledChromaAndAlphaStartAsTheStillPicture) {
+    QTemporaryDir dir;
+    QImage translucent = makeTestImage(kSize).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < kSize.height(); ++y)
+        for (int x = 0; x < kSize.width() / 2; ++x)
+            translucent.setPixel(x, y,
+                                 (translucent.pixel(x, y) & 0xFFFFFF) | (unsigned(x * 8) << 24));
+    const QString path = dir.filePath("halb.avif");
+    ASSERT_TRUE(writeBytes(path, avifSubsampled({translucent, makeTestImage(kSize)})));
+    const QList<QImage> frames = animationFrames(path, kSize);
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(maxDifference(frames[0], stillPicture(path, kSize)), 0);
+}
 
 }  // namespace
 }  // namespace quorvane
