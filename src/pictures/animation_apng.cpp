@@ -24,11 +24,17 @@ struct ContextFree {
 };
 
 // The frame's pixels as premultiplied ARGB, row after row; empty when they cannot be decoded.
-std::vector<QRgb> framePixels(const ApngFrame& frame) {
+// `icc`, when given, receives the colour profile the frame's stream carries.
+std::vector<QRgb> framePixels(const ApngFrame& frame, QByteArray* icc) {
     std::unique_ptr<spng_ctx, ContextFree> ctx(spng_ctx_new(0));
     size_t size = 0;
     if (!ctx || spng_set_png_buffer(ctx.get(), frame.png.constData(), size_t(frame.png.size())) ||
-        spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size) ||
+        spng_set_chunk_limits(ctx.get(), size_t(64) << 20, size_t(64) << 20))
+        return {};
+    spng_iccp iccp;
+    if (icc && spng_get_iccp(ctx.get(), &iccp) == 0)
+        *icc = QByteArray(iccp.profile, qsizetype(iccp.profile_len));
+    if (spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size) ||
         size != size_t(frame.rect.width()) * size_t(frame.rect.height()) * 4)
         return {};
     std::vector<std::uint8_t> rgba(size);
@@ -67,12 +73,14 @@ public:
     int plays() const override { return chunks_.plays(); }
     const QImage& canvas() const override { return canvas_; }
     int delayMs() const override { return delayMs_; }
+    QByteArray iccProfile() const override { return icc_; }
 
     bool next() override {
         if (frames_ >= animation::kMaxFrames) return false;
         const std::optional<ApngFrame> frame = chunks_.nextFrame();
         if (!frame) return false;
-        const std::vector<QRgb> pixels = framePixels(*frame);
+        // The first frame carries the file's colour profile.
+        const std::vector<QRgb> pixels = framePixels(*frame, frames_ == 0 ? &icc_ : nullptr);
         if (pixels.empty()) return false;
         dispose();
         if (frame->disposal == ApngDisposal::Previous && frames_ > 0)
@@ -118,6 +126,7 @@ private:
     ApngChunks chunks_;
     QImage canvas_;
     QImage saved_;  // the canvas under the last frame, when it is to be put back
+    QByteArray icc_;
     QRect lastRect_;
     ApngDisposal disposal_ = ApngDisposal::Keep;
     int delayMs_ = 100;

@@ -1,5 +1,5 @@
 // An AVIF image sequence through libavif: each image is a whole frame, converted from YUV
-// straight onto the canvas, premultiplied.
+// straight onto the canvas and premultiplied there, in the colours the sequence names.
 
 #include <avif/avif.h>
 
@@ -7,6 +7,8 @@
 
 #include "pictures/animation_clock.h"
 #include "pictures/animation_decoder.h"
+#include "pictures/avif_colour.h"
+#include "pictures/backend.h"
 #include "pictures/picture_loader.h"
 #include "platform/errors.h"
 
@@ -41,12 +43,14 @@ public:
             qint64(size.width()) * size.height() * 4 > picture_loader::kMaxDecodedBytes)
             notASequence();
         canvas_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        icc_ = avifProfile(decoder->image);
     }
 
     // This libavif reads no repetition count: a sequence plays for ever.
     int plays() const override { return 0; }
     const QImage& canvas() const override { return canvas_; }
     int delayMs() const override { return delayMs_; }
+    QByteArray iccProfile() const override { return icc_; }
 
     bool next() override {
         avifDecoder* decoder = decoder_.get();
@@ -63,19 +67,36 @@ public:
 #else
         rgb.format = AVIF_RGB_FORMAT_ARGB;
 #endif
-        rgb.alphaPremultiplied = AVIF_TRUE;
+        // Converted as the still picture of the first frame is at its own size: each pixel's
+        // own chroma sample, libavif's exact conversion, alpha premultiplied here.
+        rgb.chromaUpsampling = AVIF_CHROMA_UPSAMPLING_NEAREST;
+        rgb.avoidLibYUV = AVIF_TRUE;
+        rgb.alphaPremultiplied = image->alphaPremultiplied;
         rgb.pixels = canvas_.bits();
         rgb.rowBytes = uint32_t(canvas_.bytesPerLine());
         if (avifImageYUVToRGB(image, &rgb) != AVIF_RESULT_OK) return false;
+        if (image->alphaPlane) premultiply(image->alphaPremultiplied);
         delayMs_ = animation::roundedDelayMs(decoder->imageTiming.duration * 1000.0);
         ++frames_;
         return true;
     }
 
 private:
+    void premultiply(bool storedPremultiplied) {
+        for (int y = 0; y < canvas_.height(); ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(canvas_.scanLine(y));
+            for (int x = 0; x < canvas_.width(); ++x) {
+                const QRgb p = row[x];
+                row[x] = premultipliedPixel(qRed(p), qGreen(p), qBlue(p), qAlpha(p),
+                                            storedPremultiplied);
+            }
+        }
+    }
+
     QByteArray bytes_;  // libavif reads the file from here
     std::unique_ptr<avifDecoder, DecoderDeleter> decoder_;
     QImage canvas_;
+    QByteArray icc_;
     int delayMs_ = 100;
     int frames_ = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "pictures/colour.h"
+
 namespace quorvane::pictures {
 
 namespace {
@@ -27,7 +29,9 @@ AnimationBatch nextFrames(AnimationDecoder& decoder, int first, QSize shown, qin
         // Never larger than the animation: a picture shown larger is shown at its own size.
         const QImage& canvas = decoder.canvas();
         const QSize out = shown.isValid() ? shown.boundedTo(canvas.size()) : canvas.size();
-        batch.frames.push_back(frameAtSize(canvas, out.expandedTo({1, 1})));
+        // Converted to sRGB at the shown size, as the still picture of the first frame is.
+        batch.frames.push_back(
+            toSrgb(frameAtSize(canvas, out.expandedTo({1, 1})), decoder.iccProfile()));
         batch.delaysMs.push_back(decoder.delayMs());
         used += batch.frames.back().sizeInBytes();
     }

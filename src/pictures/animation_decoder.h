@@ -3,6 +3,7 @@
 // format's rules of disposal and blending demand. Only the canvas is kept (and, where a frame
 // asks to be undone, the part of it that frame covers), never the frames already shown.
 
+#include <QByteArray>
 #include <QIODevice>
 #include <QImage>
 #include <QSize>
@@ -25,6 +26,10 @@ public:
     virtual const QImage& canvas() const = 0;
     // How long it is shown, bounded (animation::boundedDelayMs).
     virtual int delayMs() const = 0;
+
+    // The ICC profile the canvas's colours are stored in, the one the still picture of the same
+    // file is converted from; empty for sRGB. Known once the first frame is composed.
+    virtual QByteArray iccProfile() const = 0;
 };
 
 // The animation on the device (at its start), or null when it holds a still picture: one

@@ -2,9 +2,15 @@
 // its transparent pixels leaving the canvas as it was, then disposed of as its graphic control
 // says: kept, cleared to transparent (the background, as browsers show it), or put back as it
 // was before the image was drawn.
+//
+// An image is a frame of its own, except one without a graphic control when the image after it
+// has one: without a delay of its own it is not shown by itself (the GIF gives no time to wait
+// after it), and the next image is drawn over it in the same frame, as a frame built from
+// several images is meant. A GIF with no graphic control at all still shows each image in turn.
 
 #include <QRect>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "pictures/animation_clock.h"
@@ -43,24 +49,44 @@ public:
     int plays() const override { return records_.plays(); }
     const QImage& canvas() const override { return canvas_; }
     int delayMs() const override { return delayMs_; }
+    // A GIF names no colours of its own: they are taken as sRGB.
+    QByteArray iccProfile() const override { return {}; }
 
     bool next() override {
         if (frames_ >= animation::kMaxFrames) return false;
-        const std::optional<GifImage> image = records_.nextImage();
-        if (!image || image->codeSize < 1 || image->codeSize > 8) return false;
-        dispose();
-        const QRect area = image->rect & canvas_.rect();
-        if (image->disposal == GifDisposal::Previous) saved_ = canvas_.copy(area);
-        if (!draw(*image, area)) return false;
-        disposal_ = image->disposal;
-        lastArea_ = area;
+        std::optional<GifImage> image = std::exchange(pending_, std::nullopt);
+        if (!image) image = records_.nextImage();
+        if (!image || !compose(*image)) return false;
+        if (!image->controlled) {
+            // The image after it decides whether it is shown alone.
+            std::optional<GifImage> after = records_.nextImage();
+            if (after && after->controlled) {
+                if (!compose(*after)) return false;
+                image = after;
+            } else {
+                pending_ = after;
+            }
+        }
         delayMs_ = animation::gifDelayMs(image->delayHundredths);
         ++frames_;
         return true;
     }
 
 private:
-    // Undoes the frame drawn last as its disposal says, before the next one is drawn.
+    // Undoes the image drawn last as its disposal says, then draws this one. False when it
+    // cannot be decoded.
+    bool compose(const GifImage& image) {
+        if (image.codeSize < 1 || image.codeSize > 8) return false;
+        dispose();
+        const QRect area = image.rect & canvas_.rect();
+        if (image.disposal == GifDisposal::Previous) saved_ = canvas_.copy(area);
+        if (!draw(image, area)) return false;
+        disposal_ = image.disposal;
+        lastArea_ = area;
+        return true;
+    }
+
+    // Undoes the image drawn last as its disposal says, before the next one is drawn.
     void dispose() {
         if (disposal_ == GifDisposal::Background) {
             for (int y = lastArea_.top(); y <= lastArea_.bottom(); ++y) {
@@ -98,6 +124,7 @@ private:
     }
 
     GifRecords records_;
+    std::optional<GifImage> pending_;  // read ahead, its pixels next in the file
     QImage canvas_;
     QImage saved_;  // the canvas under the last frame, when it is to be put back
     QRect lastArea_;

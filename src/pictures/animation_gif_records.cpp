@@ -59,6 +59,7 @@ bool GifRecords::readExtension(GifImage& control) {
     if (size == 0) return true;
     if (!readBytes(block_.data(), size)) return false;
     if (label == 0xF9 && size >= 4) {
+        control.controlled = true;
         const int disposal = (block_[0] >> 2) & 7;
         control.disposal = disposal == 2   ? GifDisposal::Background
                            : disposal == 3 ? GifDisposal::Previous

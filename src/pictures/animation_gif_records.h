@@ -21,7 +21,8 @@ struct GifImage {
     QRect rect;
     bool interlaced = false;
     int codeSize = 0;         // the LZW minimum code size
-    int delayHundredths = 0;  // from the graphic control before it
+    bool controlled = false;  // a graphic control of its own precedes it
+    int delayHundredths = 0;  // from that graphic control
     GifDisposal disposal = GifDisposal::Keep;
     std::array<QRgb, 256> palette{};  // premultiplied; the transparent index is 0
     int transparentIndex = -1;

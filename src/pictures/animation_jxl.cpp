@@ -1,6 +1,6 @@
 // An animated JPEG XL through libjxl, which coalesces the frames: each one it hands out is the
 // whole canvas, blended and disposed of by the file's rules. Its pixels are premultiplied onto
-// the canvas.
+// the canvas, in the colours the still picture of the file is decoded in.
 
 #include <jxl/decode.h>
 
@@ -9,6 +9,8 @@
 
 #include "pictures/animation_clock.h"
 #include "pictures/animation_decoder.h"
+#include "pictures/backend.h"
+#include "pictures/jxl_colour.h"
 #include "pictures/picture_loader.h"
 #include "platform/errors.h"
 
@@ -31,8 +33,9 @@ public:
         JxlDecoder* decoder = decoder_.get();
         JxlBasicInfo info{};
         if (!decoder ||
-            JxlDecoderSubscribeEvents(decoder, JXL_DEC_BASIC_INFO | JXL_DEC_FRAME |
-                                                   JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS ||
+            JxlDecoderSubscribeEvents(decoder, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING |
+                                                   JXL_DEC_FRAME | JXL_DEC_FULL_IMAGE) !=
+                JXL_DEC_SUCCESS ||
             JxlDecoderSetInput(decoder, reinterpret_cast<const uint8_t*>(bytes_.constData()),
                                size_t(bytes_.size())) != JXL_DEC_SUCCESS)
             notAnAnimation();
@@ -42,6 +45,9 @@ public:
             info.animation.tps_numerator == 0 || info.xsize == 0 || info.ysize == 0 ||
             qint64(info.xsize) * info.ysize * 4 > picture_loader::kMaxDecodedBytes / 2)
             notAnAnimation();
+        if (JxlDecoderProcessInput(decoder) != JXL_DEC_COLOR_ENCODING) notAnAnimation();
+        icc_ = jxlDataProfile(decoder, info);
+        premultiplied_ = info.alpha_premultiplied != 0;
         // libjxl turns the frames upright; the canvas has their upright size.
         const bool turned = info.orientation >= JXL_ORIENT_TRANSPOSE;
         canvas_ = QImage(int(turned ? info.ysize : info.xsize), int(turned ? info.xsize : info.ysize),
@@ -54,6 +60,7 @@ public:
     int plays() const override { return plays_; }
     const QImage& canvas() const override { return canvas_; }
     int delayMs() const override { return delayMs_; }
+    QByteArray iccProfile() const override { return icc_; }
 
     bool next() override {
         if (frames_ >= animation::kMaxFrames) return false;
@@ -88,7 +95,7 @@ private:
         for (int y = 0; y < canvas_.height(); ++y) {
             QRgb* row = reinterpret_cast<QRgb*>(canvas_.scanLine(y));
             for (int x = 0; x < canvas_.width(); ++x, p += 4)
-                row[x] = qPremultiply(qRgba(p[0], p[1], p[2], p[3]));
+                row[x] = premultipliedPixel(p[0], p[1], p[2], p[3], premultiplied_);
         }
     }
 
@@ -96,6 +103,8 @@ private:
     std::unique_ptr<JxlDecoder, DecoderDeleter> decoder_;
     std::vector<std::uint8_t> rgba_;
     QImage canvas_;
+    QByteArray icc_;
+    bool premultiplied_ = false;  // the file stores its colours premultiplied
     int plays_ = 0;
     double ticksPerSecond_ = 1000;
     int delayMs_ = 100;

@@ -1,6 +1,6 @@
 // An animated WebP through libwebp's demuxer and animation decoder, which compose each frame on
 // its own canvas by the file's rules of disposal and blending. The canvas is shown as it is,
-// premultiplied, without a copy.
+// premultiplied, without a copy; its colours are those of the file's ICCP chunk, if it has one.
 
 #include <webp/demux.h>
 
@@ -40,6 +40,12 @@ public:
             WebPAnimDecoderDelete(decoder_);
             notAnAnimatedWebp();
         }
+        WebPChunkIterator chunk;
+        if (WebPDemuxGetChunk(WebPAnimDecoderGetDemuxer(decoder_), "ICCP", 1, &chunk)) {
+            icc_ = QByteArray(reinterpret_cast<const char*>(chunk.chunk.bytes),
+                              qsizetype(chunk.chunk.size));
+            WebPDemuxReleaseChunkIterator(&chunk);
+        }
     }
     ~WebpAnimation() override { WebPAnimDecoderDelete(decoder_); }
     WebpAnimation(const WebpAnimation&) = delete;
@@ -48,6 +54,7 @@ public:
     int plays() const override { return int(info_.loop_count); }
     const QImage& canvas() const override { return canvas_; }
     int delayMs() const override { return delayMs_; }
+    QByteArray iccProfile() const override { return icc_; }
 
     bool next() override {
         if (frames_ >= animation::kMaxFrames || !WebPAnimDecoderHasMoreFrames(decoder_))
@@ -68,6 +75,7 @@ private:
     WebPAnimDecoder* decoder_ = nullptr;
     WebPAnimInfo info_{};
     QImage canvas_;
+    QByteArray icc_;
     int lastTimestamp_ = 0;
     int delayMs_ = 100;
     int frames_ = 0;

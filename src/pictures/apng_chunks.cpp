@@ -60,6 +60,8 @@ ApngChunks::ApngChunks(QIODevice& device) : device_(device) {
             size_ = QSize(int(word(header_, 0)), int(word(header_, 4)));
         } else if (chunk->type == "PLTE" || chunk->type == "tRNS") {
             extras_ += pngChunk(chunk->type.constData(), chunk->data);
+        } else if (chunk->type == "iCCP") {
+            profile_ = pngChunk("iCCP", chunk->data);
         } else if (chunk->type == "acTL" && chunk->data.size() == 8) {
             animated = true;
             plays_ = int(std::min<quint32>(word(chunk->data, 4), 0x7FFFFFFF));
@@ -111,8 +113,8 @@ QByteArray ApngChunks::pngOf(const ApngFrame& frame, const QByteArray& compresse
     QByteArray header = header_;
     qToBigEndian(quint32(frame.rect.width()), header.data());
     qToBigEndian(quint32(frame.rect.height()), header.data() + 4);
-    return kSignature + pngChunk("IHDR", header) + extras_ + pngChunk("IDAT", compressed) +
-           pngChunk("IEND", {});
+    return kSignature + pngChunk("IHDR", header) + profile_ + extras_ +
+           pngChunk("IDAT", compressed) + pngChunk("IEND", {});
 }
 
 std::optional<ApngFrame> ApngChunks::nextFrame() {
@@ -135,6 +137,7 @@ std::optional<ApngFrame> ApngChunks::nextFrame() {
     }
     if (compressed.isEmpty()) return std::nullopt;
     frame.png = pngOf(frame, compressed);
+    profile_.clear();
     return frame;
 }
 

@@ -2,7 +2,8 @@
 // An APNG's chunks read one frame at a time: the frame control (`fcTL`) and its compressed data
 // (the `IDAT` chunks for a first frame that is the default image, `fdAT` after it). Each frame's
 // data is handed out as a PNG stream of its own, the header and palette of the file with the
-// frame's size, so that a PNG decoder reads it as a picture.
+// frame's size, so that a PNG decoder reads it as a picture. The first frame's stream also
+// carries the file's colour profile (`iCCP`), for its decoder to read as it reads a still PNG's.
 
 #include <QByteArray>
 #include <QIODevice>
@@ -45,8 +46,9 @@ private:
     QByteArray pngOf(const ApngFrame& frame, const QByteArray& compressed) const;
 
     QIODevice& device_;
-    QByteArray header_;  // IHDR's data
-    QByteArray extras_;  // PLTE and tRNS, whole chunks
+    QByteArray header_;   // IHDR's data
+    QByteArray extras_;   // PLTE and tRNS, whole chunks
+    QByteArray profile_;  // iCCP, the whole chunk, until the first frame has carried it
     QSize size_;
     int plays_ = 0;
     std::optional<ApngFrame> pending_;  // a control read before its data

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "pictures/area_scaler.h"
+#include "pictures/avif_colour.h"
 #include "pictures/backends.h"
-#include "pictures/nclx_colour.h"
 #include "pictures/picture_loader.h"
 #include "platform/errors.h"
 
@@ -118,13 +118,7 @@ public:
         Header header;
         header.stored = shownPart(image).size();
         header.orientation = orientation(image);
-        // An embedded profile, or else the colours the nclx box names.
-        if (image->icc.size > 0)
-            header.iccProfile = QByteArray(reinterpret_cast<const char*>(image->icc.data),
-                                           qsizetype(image->icc.size));
-        else
-            header.iccProfile =
-                nclxProfile(int(image->colorPrimaries), int(image->transferCharacteristics));
+        header.iccProfile = avifProfile(image);
         return header;
     }
 

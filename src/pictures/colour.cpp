@@ -186,9 +186,14 @@ QImage toSrgb(QImage image, const QByteArray& icc) {
     const QColorSpace space = QColorSpace::fromIccProfile(icc);
     if (space.isValid()) {
         if (space == QColorSpace(QColorSpace::SRgb)) return image;
+        // Converted unpremultiplied, as through a table below: an opaque pixel comes out the same
+        // whether the picture has an alpha channel or not (an animation's frames always have).
+        const QImage::Format stored = image.format();
+        if (image.hasAlphaChannel()) image.convertTo(QImage::Format_ARGB32);
         image.setColorSpace(space);
         image.convertToColorSpace(QColorSpace::SRgb);
         image.setColorSpace(QColorSpace());
+        image.convertTo(stored);
         return image;
     }
     return convertWithLcms(std::move(image), icc);

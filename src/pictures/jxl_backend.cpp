@@ -10,6 +10,7 @@
 
 #include "pictures/area_scaler.h"
 #include "pictures/backends.h"
+#include "pictures/jxl_colour.h"
 #include "platform/errors.h"
 
 namespace quorvane::pictures {
@@ -112,30 +113,6 @@ JxlBasicInfo basicInfo(Decoding& decoding) {
     return info;
 }
 
-// The profile of the decoded pixels. Pictures stored in libjxl's own colour space (lossy ones)
-// are asked for in sRGB and need no conversion; the others keep their own profile.
-QByteArray dataProfile(JxlDecoder* decoder, const JxlBasicInfo& info) {
-    if (!info.uses_original_profile && info.num_color_channels == 3) {
-        JxlColorEncoding srgb{};
-        srgb.color_space = JXL_COLOR_SPACE_RGB;
-        srgb.white_point = JXL_WHITE_POINT_D65;
-        srgb.primaries = JXL_PRIMARIES_SRGB;
-        srgb.transfer_function = JXL_TRANSFER_FUNCTION_SRGB;
-        srgb.rendering_intent = JXL_RENDERING_INTENT_RELATIVE;
-        if (JxlDecoderSetPreferredColorProfile(decoder, &srgb) == JXL_DEC_SUCCESS) return {};
-    }
-    size_t size = 0;
-    if (JxlDecoderGetICCProfileSize(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &size) !=
-        JXL_DEC_SUCCESS)
-        return {};
-    QByteArray icc(qsizetype(size), '\0');
-    if (JxlDecoderGetColorAsICCProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA,
-                                       reinterpret_cast<uint8_t*>(icc.data()),
-                                       size) != JXL_DEC_SUCCESS)
-        return {};
-    return icc;
-}
-
 // Collects the stripes libjxl gives (from several threads, a group at a time, in no fixed
 // order) into rows of the clip and hands complete rows to the scaler from the top. Only rows
 // of groups not yet complete are held: a band of groups, whatever the picture's height.
@@ -219,7 +196,7 @@ public:
                               int(std::min<uint32_t>(info.ysize, 1u << 30)));
         header.orientation = transformations(info.orientation);
         if (decoding.next() != JXL_DEC_COLOR_ENCODING) notReadable();
-        header.iccProfile = dataProfile(decoding.get(), info);
+        header.iccProfile = jxlDataProfile(decoding.get(), info);
         return header;
     }
 
@@ -234,7 +211,7 @@ public:
         const JxlBasicInfo info = basicInfo(decoding);
         if (QSize(int(info.xsize), int(info.ysize)) != header.stored) notReadable();
         if (decoding.next() != JXL_DEC_COLOR_ENCODING) notReadable();
-        dataProfile(decoding.get(), info);
+        jxlDataProfile(decoding.get(), info);
 
         const bool alpha = info.alpha_bits > 0;
         RowCollector rows(clip, out, alpha, info.alpha_premultiplied);

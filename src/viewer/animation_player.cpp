@@ -139,6 +139,10 @@ void Player::received(const AnimationBatch& batch, bool ok, int first) {
         allKept_ = true;
     nextRequest_ = batch.endsAnimation ? 0 : batch.first + int(batch.frames.size());
     if (total_ == 1) playing_ = false;
+    // Until now the still picture stood for the first frame; the worker's own takes its place,
+    // since a GIF's first frame may be built of more images than the still picture draws.
+    if (first == 0 && loop_ == 0 && current_ == 0 && frames_.count(0))
+        control_.showFrame(turning::turnImage(frames_.at(0).image, turns_));
     tick();
 }
 

@@ -2,9 +2,11 @@
 // Animations play in the image controls that show pictures: once a control shows a picture, its
 // frames at the same size are asked of the decoding workers in the background, and from the
 // first batch on the control moves from frame to frame. The first frame is the picture the
-// control already shows. Frame n shows at the sum of the delays before it after the first (the
-// schedule is kept by adding delays to the times frames were due, never to when a timer fired),
-// a frame whose time passed while the player waited for it is skipped. When all frames at the
+// control already shows, until the first batch brings the worker's own in its place (the same
+// picture, but for a GIF whose first frame is built of several images). Frame n shows at the
+// sum of the delays before it after the first (the schedule is kept by adding delays to the
+// times frames were due, never to when a timer fired), a frame whose time passed while the
+// player waited for it is skipped. When all frames at the
 // shown size fit in pictures::kKeptFramesBytes they are kept; otherwise they come a few at a
 // time ahead of the one shown and are dropped once shown.
 //

@@ -73,7 +73,13 @@ TileKey ZoomImage::keyOf(int level, QPoint tile) const {
     return {header_.path, viewport_.turns(), level, tile};
 }
 
+bool ZoomImage::pixelsAreWhole() const {
+    const Picture& shown = picture();
+    return shown.region.isEmpty() && shown.pixels.size() == viewport_.pictureSize();
+}
+
 void ZoomImage::requestTiles() {
+    if (pixelsAreWhole()) return loader_.cancel();
     int level = 0;
     const QRect range = visibleTiles(&level);
     QRect missing;
@@ -85,7 +91,7 @@ void ZoomImage::requestTiles() {
 }
 
 bool ZoomImage::isSharp() const {
-    if (!showsView() || !hasPicture()) return true;
+    if (!showsView() || !hasPicture() || pixelsAreWhole()) return true;
     int level = 0;
     const QRect range = visibleTiles(&level);
     for (int row = range.top(); row <= range.bottom(); ++row)
@@ -183,6 +189,7 @@ void ZoomImage::paintView(QPainter& painter) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, deviceScale < 1 - 1e-9);
     const QRectF clip(rect());
     drawPart(painter, shown.pixels, QRectF(shown.shownRegion()), whole, scale, clip);
+    if (pixelsAreWhole()) return;
 
     int level = 0;
     const QRect range = visibleTiles(&level);

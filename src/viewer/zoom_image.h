@@ -66,6 +66,9 @@ private:
     QPointF inArea(QPointF parentPoint) const { return parentPoint - QPointF(area_.topLeft()); }
     bool showsView() const { return !windowFits_ || !viewport_.isFitted(); }
     bool hasPicture() const { return !header_.size.isEmpty(); }
+    // Whether the pixels in hand hold every pixel of the picture, so that tiles would add nothing:
+    // they are drawn as they are, and an animation's frames, which replace them, go on zoomed.
+    bool pixelsAreWhole() const;
     void changed();
     void requestTiles();
     // The tiles the view shows now, their level, and a tile's key.

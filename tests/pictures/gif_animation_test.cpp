@@ -1,6 +1,6 @@
 // GIF frames composed on one canvas, from GIFs written here byte by byte on a screen one row
-// high: each disposal (keep, background, previous), transparent pixels, the loop extension, a
-// frame cut short, and a header of 100,000 frames.
+// high: each disposal (keep, background, previous), transparent pixels, images without a graphic
+// control of their own, the loop extension, a frame cut short, and a header of 100,000 frames.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -21,6 +21,7 @@ struct Frame {
     const char* pixels;  // one row of letters
     int disposal = 1;    // 1 keep, 2 background, 3 previous
     int hundredths = 10;
+    bool control = true;  // a graphic control precedes it (with transparent index 4)
 };
 
 void putWord(QByteArray& bytes, int value) {
@@ -62,9 +63,11 @@ QByteArray gif(int width, const QList<Frame>& frames, std::optional<int> repeats
         bytes += '\0';
     }
     for (const Frame& frame : frames) {
-        bytes += QByteArray("\x21\xF9\x04", 3) + char((frame.disposal << 2) | 1);
-        putWord(bytes, frame.hundredths);
-        bytes += QByteArray("\x04\0", 2);  // transparent index 4
+        if (frame.control) {
+            bytes += QByteArray("\x21\xF9\x04", 3) + char((frame.disposal << 2) | 1);
+            putWord(bytes, frame.hundredths);
+            bytes += QByteArray("\x04\0", 2);  // transparent index 4
+        }
         bytes += ',';
         const QByteArray row(frame.pixels);
         for (const int value : {frame.x, 0, int(row.size()), 1}) putWord(bytes, value);
@@ -103,6 +106,18 @@ TEST(GifAnimation, ComposesEachDisposalAndTransparency) {
         {"put back twice in a row", {{0, "KKKK"}, {0, "RR", 3}, {2, "BB", 3}, {1, "W"}},
          {"KKKK", "RRKK", "KKBB", "KWKK"}},
         {"a frame beyond the screen is cut to it", {{0, "RRRR"}, {2, "BBBB"}}, {"RRRR", "RRBB"}},
+        {"an image without a graphic control is drawn into the next image's frame",
+         {{0, "KKKK", 1, 10, false}, {1, "RR"}, {2, "B", 1, 10, false}, {3, "W", 3}, {0, "R"}},
+         {"KRRK", "KRBW", "RRBK"}},
+        {"images without any graphic control are frames of their own",
+         {{0, "KKKK", 1, 10, false}, {1, "RR", 1, 10, false}, {3, "W", 1, 10, false}},
+         {"KKKK", "KRRK", "KRRW"}},
+        {"an image without a graphic control before one without is shown alone",
+         {{0, "KKKK", 1, 10, false}, {1, "RR", 1, 10, false}, {3, "W"}},
+         {"KKKK", "KRRW"}},
+        {"the last image without a graphic control is shown alone",
+         {{0, "KKKK"}, {1, "RR", 1, 10, false}},
+         {"KKKK", "KRRK"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
-// The external GIF suite with reference frames (gif-ancell-suite in $QUORVANE_TESTDATA, by
-// default ../shared/testdata): every frame of each animation composed on the canvas equals its
-// reference, transparent pixels by their alpha alone. Skips when the suite is absent.
+// The external GIF suites with reference frames (gif-ancell-suite and gif-peterdn-suite in
+// $QUORVANE_TESTDATA, by default ../shared/testdata): every frame of each animation composed on
+// the canvas equals its reference, transparent pixels by their alpha alone, and no frame is
+// left over. Each suite skips when it is absent.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,13 +9,12 @@
 #include <QMap>
 
 #include "pictures/animation_decoder.h"
+#include "support/test_data.h"
 
 namespace quorvane::pictures {
 namespace {
 
-const QString kTestData = qEnvironmentVariableIsSet("QUORVANE_TESTDATA")
-                              ? qEnvironmentVariable("QUORVANE_TESTDATA")
-                              : QStringLiteral(QUORVANE_TESTDATA_DIR);
+const QString kTestData = testing::testDataDir();
 
 // A suite's description: section -> key -> value.
 QMap<QString, QMap<QString, QString>> readConf(const QString& path) {
@@ -32,27 +32,34 @@ QMap<QString, QMap<QString, QString>> readConf(const QString& path) {
     return conf;
 }
 
-// How many pixels of the canvas differ from the reference RGBA bytes.
-int differences(const QImage& canvas, const QByteArray& rgba) {
-    if (rgba.size() != qsizetype(canvas.width()) * canvas.height() * 4) return -1;
+// How many pixels of the canvas differ from the reference; -1 when the sizes differ.
+int differences(const QImage& canvas, const QImage& reference) {
+    if (reference.size() != canvas.size()) return -1;
+    const QImage expected = reference.convertToFormat(QImage::Format_ARGB32);
     int count = 0;
     for (int y = 0; y < canvas.height(); ++y)
         for (int x = 0; x < canvas.width(); ++x) {
-            const QRgb pixel = canvas.pixel(x, y);
-            const auto* p = reinterpret_cast<const uchar*>(rgba.constData()) +
-                            (qsizetype(y) * canvas.width() + x) * 4;
-            const bool same = p[3] == 0 ? qAlpha(pixel) == 0
-                                        : pixel == qRgba(p[0], p[1], p[2], p[3]);
+            const QRgb pixel = canvas.pixel(x, y), want = expected.pixel(x, y);
+            const bool same = qAlpha(want) == 0 ? qAlpha(pixel) == 0 : pixel == want;
             count += same ? 0 : 1;
         }
     return count;
 }
 
-// Files whose images without a graphic control of their own these references group into frames
-// otherwise than one frame per image, as the composer plays them: not yet matched.
-const QStringList kImagesGroupedOtherwise = {"animation-multi-image.conf",
-                                             "animation-multi-image-explicit-zero-delay.conf",
-                                             "dispose-restore-previous.conf"};
+// Reference pixels as 8-bit RGBA bytes of the canvas's size.
+QImage rgbaPixels(const QString& path, QSize size) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != qsizetype(size.width()) * size.height() * 4) return {};
+    return QImage(reinterpret_cast<const uchar*>(bytes.constData()), size.width(), size.height(),
+                  size.width() * 4, QImage::Format_RGBA8888)
+        .copy();
+}
+
+// The references draw an image with an explicit delay of 0 into the next image's frame; it is
+// shown for 100 ms here, as browsers show it.
+const QStringList kZeroDelaysGroupedOtherwise = {"animation-multi-image-explicit-zero-delay.conf"};
 
 TEST(GifSuiteAnimation, EveryFrameEqualsItsReference) {
     const QDir suite(kTestData + "/gif-ancell-suite");
@@ -61,7 +68,7 @@ TEST(GifSuiteAnimation, EveryFrameEqualsItsReference) {
     for (const QString& name : suite.entryList({"*.conf"})) {
         const auto conf = readConf(suite.filePath(name));
         const QStringList frames = conf["config"]["frames"].split(',', Qt::SkipEmptyParts);
-        if (frames.size() < 2 || kImagesGroupedOtherwise.contains(name)) continue;
+        if (frames.size() < 2 || kZeroDelaysGroupedOtherwise.contains(name)) continue;
         SCOPED_TRACE(name.toStdString());
         ++animations;
         QFile file(suite.filePath(conf["config"]["input"]));
@@ -70,12 +77,52 @@ TEST(GifSuiteAnimation, EveryFrameEqualsItsReference) {
         for (const QString& frame : frames) {
             SCOPED_TRACE(frame.toStdString());
             ASSERT_TRUE(animation->next());
-            QFile reference(suite.filePath(conf[frame]["pixels"]));
-            ASSERT_TRUE(reference.open(QIODevice::ReadOnly));
-            EXPECT_EQ(differences(animation->canvas(), reference.readAll()), 0);
+            const QImage& canvas = animation->canvas();
+            EXPECT_EQ(differences(canvas,
+                                  rgbaPixels(suite.filePath(conf[frame]["pixels"]), canvas.size())),
+                      0);
         }
+        EXPECT_FALSE(animation->next());
     }
     EXPECT_GT(animations, 5);
+}
+
+// Four frames to each animated GIF, NAME-K.png the frame K; the two still ones are no
+// animation. The suite's loop files loop for ever; one without a loop extension does too, as
+// picture viewers play it.
+TEST(GifSuiteAnimation, PeterdnFramesEqualTheirReferences) {
+    const QDir suite(kTestData + "/gif-peterdn-suite");
+    if (!suite.exists()) GTEST_SKIP() << "gif-peterdn-suite not found in " << qPrintable(kTestData);
+    const QStringList files = suite.entryList({"*.gif"});
+    EXPECT_EQ(files.size(), 13);
+    int animations = 0;
+    for (const QString& name : files) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(suite.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const auto animation = openAnimation(file);
+        if (name.startsWith("static_")) {
+            EXPECT_EQ(animation, nullptr);
+            continue;
+        }
+        ASSERT_NE(animation, nullptr);
+        ++animations;
+        const QString base = name.chopped(4);
+        // Each frame is shown for a second; the variable one's third for a tenth.
+        const bool variable = base == "animated_loop_variable_delay";
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            ASSERT_TRUE(animation->next());
+            const QImage reference(
+                suite.filePath(QStringLiteral("frames/%1-%2.png").arg(base).arg(k)));
+            ASSERT_FALSE(reference.isNull());
+            EXPECT_EQ(differences(animation->canvas(), reference), 0);
+            EXPECT_EQ(animation->delayMs(), variable && k == 2 ? 100 : 1000);
+        }
+        EXPECT_FALSE(animation->next());
+        EXPECT_EQ(animation->plays(), 0);
+    }
+    EXPECT_EQ(animations, 11);
 }
 
 }  // namespace

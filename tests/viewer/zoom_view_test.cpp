@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QScreen>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -45,9 +46,10 @@ protected:
     }
     QString path(const char* name) const { return dir.filePath(name); }
 
-    // The program started with the first picture, "Vollbild" pressed, the full view active.
-    Form3& openFullView() {
-        app = std::make_unique<TestApp>('"' + path("1 szene.png") + '"');
+    // The program started with a picture (the first scene), "Vollbild" pressed, the full view
+    // active.
+    Form3& openFullView(const char* name = "1 szene.png") {
+        app = std::make_unique<TestApp>('"' + path(name) + '"');
         Form1& form1 = app->ctx->windows.get<Form1>();
         app->ctx->windows.Show(Form1::kName);
         form1.Command3_Click();
@@ -120,6 +122,28 @@ TEST_F(ZoomView, KeysZoomAndPanWhileZoomedAndBrowseAtTheFit) {
     EXPECT_FALSE(image.isZoomed()) << "a new picture opens fitted";
     EXPECT_EQ(image.geometry(), fitted);
     EXPECT_EQ(app->beeper->count, 0);
+}
+
+TEST_F(ZoomView, ASmallAnimationGoesOnWhileZoomed) {
+    // Red and blue in turn, a tenth of a second each: smaller than the view, so its frames hold
+    // every pixel of the picture.
+    ASSERT_TRUE(testing::writeBytes(
+        path("0 tanz.gif"),
+        testing::gifBytes({64, 48}, {{{0, 0, 64, 48}, 2}, {{0, 0, 64, 48}, 3}})));
+    Form3& form3 = openFullView("0 tanz.gif");
+    press(form3, Qt::Key_Plus);
+    press(form3, Qt::Key_Plus);
+    ASSERT_TRUE(form3.Image1->isZoomed());
+    QSet<QRgb> seen;
+    QDeadlineTimer deadline(3000);
+    while (seen.size() < 2 && !deadline.hasExpired()) {
+        const QImage shown = form3.Image1->grab().toImage();
+        seen.insert(shown.pixel(shown.width() / 2, shown.height() / 2) | 0xFF000000);
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+    EXPECT_EQ(seen, (QSet<QRgb>{qRgb(255, 0, 0), qRgb(0, 0, 255)}));
+    EXPECT_TRUE(form3.Image1->isZoomed());
 }
 
 TEST_F(ZoomView, At100PercentTheTilesShowThePicturesOwnPixelsAlsoTurned) {
