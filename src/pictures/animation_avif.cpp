@@ -3,6 +3,7 @@
 
 #include <avif/avif.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "pictures/animation_clock.h"
@@ -47,6 +48,7 @@ public:
     int plays() const override { return 0; }
     const QImage& canvas() const override { return canvas_; }
     int delayMs() const override { return delayMs_; }
+    int frameCount(int) override { return std::min(decoder_->imageCount, animation::kMaxFrames); }
 
     bool next() override {
         avifDecoder* decoder = decoder_.get();

@@ -1,6 +1,9 @@
 #include "pictures/animation_batch.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "pictures/animation_clock.h"
 
 namespace quorvane::pictures {
 
@@ -10,6 +13,16 @@ namespace {
 struct PackedHead {
     std::int32_t first, count, plays, endsAnimation;
 };
+
+// The budget of the batch from the first frame, frames of `frameBytes` each. A budget for more
+// than a few frames is one for all of them, to be kept; when the file tells there are more than
+// fit, it holds a few, as later batches do, rather than frames composed only to be dropped.
+qint64 firstBudget(AnimationDecoder& decoder, qint64 frameBytes, qint64 budgetBytes) {
+    const qint64 fewBytes = frameBytes * kFramesAhead;
+    if (budgetBytes <= fewBytes) return budgetBytes;
+    const int fitting = int(std::min<qint64>(budgetBytes / frameBytes, animation::kMaxFrames));
+    return decoder.frameCount(fitting) > fitting ? fewBytes : budgetBytes;
+}
 
 }  // namespace
 
@@ -30,6 +43,8 @@ AnimationBatch nextFrames(AnimationDecoder& decoder, int first, QSize shown, qin
         batch.frames.push_back(frameAtSize(canvas, out.expandedTo({1, 1})));
         batch.delaysMs.push_back(decoder.delayMs());
         used += batch.frames.back().sizeInBytes();
+        if (first == 0 && batch.frames.size() == 1)
+            budgetBytes = firstBudget(decoder, batch.frames.front().sizeInBytes(), budgetBytes);
     }
     return batch;
 }

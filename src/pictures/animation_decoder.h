@@ -25,6 +25,14 @@ public:
     virtual const QImage& canvas() const = 0;
     // How long it is shown, bounded (animation::boundedDelayMs).
     virtual int delayMs() const = 0;
+
+    // How many frames there are, as far as the file tells without composing them: from its
+    // header, or read from its records. Counting stops past `limit`: any number above it means
+    // more. -1 when only composing them would tell.
+    virtual int frameCount(int limit) {
+        static_cast<void>(limit);
+        return -1;
+    }
 };
 
 // The animation on the device (at its start), or null when it holds a still picture: one

@@ -31,7 +31,7 @@ std::vector<int> rowOrder(int height, bool interlaced) {
 
 class GifAnimation final : public AnimationDecoder {
 public:
-    explicit GifAnimation(QIODevice& device) : records_(device) {
+    explicit GifAnimation(QIODevice& device) : device_(device), records_(device) {
         const QSize screen = records_.screen();
         if (screen.isEmpty() ||
             qint64(screen.width()) * screen.height() * 4 > picture_loader::kMaxDecodedBytes)
@@ -43,6 +43,21 @@ public:
     int plays() const override { return records_.plays(); }
     const QImage& canvas() const override { return canvas_; }
     int delayMs() const override { return delayMs_; }
+
+    // The image descriptors read from the start, their data skipped; the decoder then goes on
+    // where it was.
+    int frameCount(int limit) override {
+        const qint64 at = device_.pos();
+        int count = 0;
+        try {
+            if (!device_.seek(0)) return -1;
+            GifRecords records(device_);
+            while (count <= limit && count < animation::kMaxFrames && records.nextImage()) ++count;
+        } catch (const VbError&) {
+            count = -1;
+        }
+        return device_.seek(at) ? count : -1;
+    }
 
     bool next() override {
         if (frames_ >= animation::kMaxFrames) return false;
@@ -97,6 +112,7 @@ private:
         return true;
     }
 
+    QIODevice& device_;
     GifRecords records_;
     QImage canvas_;
     QImage saved_;  // the canvas under the last frame, when it is to be put back

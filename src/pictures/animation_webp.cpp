@@ -5,6 +5,7 @@
 #include <webp/demux.h>
 
 #include <QtEndian>
+#include <algorithm>
 
 #include "pictures/animation_clock.h"
 #include "pictures/animation_decoder.h"
@@ -48,6 +49,9 @@ public:
     int plays() const override { return int(info_.loop_count); }
     const QImage& canvas() const override { return canvas_; }
     int delayMs() const override { return delayMs_; }
+    int frameCount(int) override {
+        return int(std::min<uint32_t>(info_.frame_count, animation::kMaxFrames));
+    }
 
     bool next() override {
         if (frames_ >= animation::kMaxFrames || !WebPAnimDecoderHasMoreFrames(decoder_))

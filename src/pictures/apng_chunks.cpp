@@ -62,6 +62,7 @@ ApngChunks::ApngChunks(QIODevice& device) : device_(device) {
             extras_ += pngChunk(chunk->type.constData(), chunk->data);
         } else if (chunk->type == "acTL" && chunk->data.size() == 8) {
             animated = true;
+            frames_ = int(std::min<quint32>(word(chunk->data, 0), 0x7FFFFFFF));
             plays_ = int(std::min<quint32>(word(chunk->data, 4), 0x7FFFFFFF));
         } else if (chunk->type == "IDAT" && !animated) {
             notAnApng();  // a still PNG

@@ -31,6 +31,8 @@ public:
 
     QSize size() const { return size_; }
     int plays() const { return plays_; }
+    // The number of frames the animation control claims.
+    int frames() const { return frames_; }
 
     // The next frame; none after the last, or where the file ends or breaks.
     std::optional<ApngFrame> nextFrame();
@@ -49,6 +51,7 @@ private:
     QByteArray extras_;  // PLTE and tRNS, whole chunks
     QSize size_;
     int plays_ = 0;
+    int frames_ = 0;
     std::optional<ApngFrame> pending_;  // a control read before its data
 };
 
