@@ -414,6 +414,11 @@ int parent(const QStringList& args) {
     std::printf("  ratio %.2fx per second of play (target <= 0.5x: %s), %.2fx per frame%s\n",
                 cpuRatio, cpuRatio <= 0.5 ? "met" : "MISSED", frameRatio,
                 oursFrames < 0.95 * due ? "; quorvane fell behind, compare per frame" : "");
+    // Loading is part of playing the file for the peer, as opening it is for us; without it,
+    // what each frame takes once playing.
+    const double peerPlaying = (pixbuf["cpu_s"] - pixbuf["load_cpu_s"]) / pixbuf["play_s"];
+    std::printf("  (%.2fx beside gdk-pixbuf without its loading, %.3f s per second of play)\n",
+                peerPlaying > 0 ? ours / peerPlaying : 0, peerPlaying);
 
     auto first = runChild({"--first-frame=" + gif, "--still=" + still, "--neutral=" + jpeg,
                            "--runs=" + QString::number(runs)});
