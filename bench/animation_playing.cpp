@@ -13,7 +13,7 @@
 // neighbour is decoded ahead.
 //
 //   bench_animation_playing [--seconds=S] [--runs=N] [--dir=FOLDER]
-//     S: seconds each animation plays (default 10); N: first-frame runs (default 15);
+//     S: seconds each animation plays (default 10); N: first-frame runs (default 21);
 //     FOLDER: keep the generated animations there for the next run.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <sys/types.h>
@@ -138,7 +138,7 @@ class PaintWatch : public QObject {
 public:
     explicit PaintWatch(ImageControl& image) : image_(image) { image.installEventFilter(this); }
     // Runs events until Image1 was painted with path; the milliseconds since `since` started.
-    qint64 waitFor(const QString& path, const QElapsedTimer& since) {
+    double waitFor(const QString& path, const QElapsedTimer& since) {
         expected_ = path;
         paintedAt_ = -1;
         since_ = &since;
@@ -158,14 +158,15 @@ public:
             frames_.insert(bench::frameNumber(image_.picture().pixels));
         if (since_ && image_.picture().path == expected_ && paintedAt_ < 0)
             // After the paint itself: the filter sees it first.
-            QTimer::singleShot(0, this, [this] { paintedAt_ = since_->elapsed(); });
+            QTimer::singleShot(0, this,
+                               [this] { paintedAt_ = double(since_->nsecsElapsed()) / 1e6; });
         return false;
     }
 
 private:
     ImageControl& image_;
     QString expected_;
-    qint64 paintedAt_ = -1;
+    double paintedAt_ = -1;
     const QElapsedTimer* since_ = nullptr;
     int paints_ = 0;
     std::set<int> frames_;
@@ -178,7 +179,7 @@ void settle(int ms) {
     loop.exec();
 }
 
-double median(std::vector<qint64> values) {
+double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : double(values[values.size() / 2]);
 }
@@ -283,7 +284,7 @@ int firstFrameChild(const QString& animated, const QString& still, const QString
     picture_cache::setEnabled(false);  // every step decodes
     PaintWatch paints(*program.form1->Image1);
     const QString pictures[] = {animated, still};
-    std::vector<qint64> times[2];
+    std::vector<double> times[2];
     QElapsedTimer clock;
     for (int run = 0; run < runs; ++run) {
         for (int i = 0; i < 2; ++i) {
@@ -298,7 +299,7 @@ int firstFrameChild(const QString& animated, const QString& still, const QString
     }
     const char* names[] = {"animated", "still"};
     for (int i = 0; i < 2; ++i)
-        std::printf("%s_ms %.1f %s_min %lld %s_max %lld ", names[i], median(times[i]), names[i],
+        std::printf("%s_ms %.2f %s_min %.2f %s_max %.2f ", names[i], median(times[i]), names[i],
                     *std::min_element(times[i].begin(), times[i].end()), names[i],
                     *std::max_element(times[i].begin(), times[i].end()));
     std::printf("\n");
@@ -349,7 +350,7 @@ QString option(const QStringList& args, const QString& name, const QString& fall
 
 int parent(const QStringList& args) {
     const int seconds = option(args, "--seconds", "10").toInt();
-    const int runs = option(args, "--runs", "15").toInt();
+    const int runs = option(args, "--runs", "21").toInt();
     QTemporaryDir temporary;
     const QString dir = option(args, "--dir", temporary.path());
     const QString gif = makeFixture(dir + "/gif", "animation.gif", [](const QString& path) {
@@ -424,9 +425,9 @@ int parent(const QStringList& args) {
                            "--runs=" + QString::number(runs)});
     const double firstRatio = first["still_ms"] > 0 ? first["animated_ms"] / first["still_ms"] : 0;
     std::printf("\nfirst frame painted after the step, median of %d (extremes)\n", runs);
-    std::printf("  single-frame GIF, the first frame alone  %6.0f ms  (%.0f..%.0f)\n",
+    std::printf("  single-frame GIF, the first frame alone  %6.1f ms  (%.1f..%.1f)\n",
                 first["still_ms"], first["still_min"], first["still_max"]);
-    std::printf("  the 1000-frame GIF                       %6.0f ms  (%.0f..%.0f)\n",
+    std::printf("  the 1000-frame GIF                       %6.1f ms  (%.1f..%.1f)\n",
                 first["animated_ms"], first["animated_min"], first["animated_max"]);
     std::printf("  ratio %.2fx (target <= 1.1x: %s)\n", firstRatio,
                 firstRatio <= 1.1 ? "met" : "MISSED");
@@ -453,5 +454,5 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     if (!playing.isEmpty()) return playChild(playing, seconds);
     return firstFrameChild(first, option(args, "--still"), option(args, "--neutral"),
-                           option(args, "--runs", "15").toInt());
+                           option(args, "--runs", "21").toInt());
 }
