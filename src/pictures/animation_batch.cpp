@@ -52,7 +52,12 @@ AnimationBatch nextFrames(AnimationDecoder& decoder, int first, QSize shown, qin
 QByteArray pack(const AnimationBatch& batch) {
     const PackedHead head{batch.first, std::int32_t(batch.frames.size()), batch.plays,
                           batch.endsAnimation ? 1 : 0};
-    QByteArray bytes(reinterpret_cast<const char*>(&head), sizeof head);
+    // Made at its whole size first: grown row by row, it was copied over and over.
+    qsizetype size = qsizetype(sizeof head) + qsizetype(batch.delaysMs.size() * sizeof(int));
+    for (const QImage& frame : batch.frames) size += qsizetype(frame.width()) * frame.height() * 4;
+    QByteArray bytes;
+    bytes.reserve(size);
+    bytes.append(reinterpret_cast<const char*>(&head), sizeof head);
     bytes.append(reinterpret_cast<const char*>(batch.delaysMs.data()),
                  qsizetype(batch.delaysMs.size()) * qsizetype(sizeof(int)));
     for (const QImage& frame : batch.frames)
