@@ -5,6 +5,7 @@
 #include <spng.h>
 
 #include <QRect>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -71,6 +72,7 @@ public:
     }
 
     int plays() const override { return chunks_.plays(); }
+    int frameCount(int) override { return std::min(chunks_.frames(), animation::kMaxFrames); }
     const QImage& canvas() const override { return canvas_; }
     int delayMs() const override { return delayMs_; }
     QByteArray iccProfile() const override { return icc_; }

@@ -3,6 +3,7 @@
 
 #include <avif/avif.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "pictures/animation_clock.h"
@@ -51,6 +52,7 @@ public:
     const QImage& canvas() const override { return canvas_; }
     int delayMs() const override { return delayMs_; }
     QByteArray iccProfile() const override { return icc_; }
+    int frameCount(int) override { return std::min(decoder_->imageCount, animation::kMaxFrames); }
 
     bool next() override {
         avifDecoder* decoder = decoder_.get();

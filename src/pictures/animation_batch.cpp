@@ -1,8 +1,10 @@
 #include "pictures/animation_batch.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "pictures/colour.h"
+#include "pictures/animation_clock.h"
 
 namespace quorvane::pictures {
 
@@ -12,6 +14,16 @@ namespace {
 struct PackedHead {
     std::int32_t first, count, plays, endsAnimation;
 };
+
+// The budget of the batch from the first frame, frames of `frameBytes` each. A budget for more
+// than a few frames is one for all of them, to be kept; when the file tells there are more than
+// fit, it holds a few, as later batches do, rather than frames composed only to be dropped.
+qint64 firstBudget(AnimationDecoder& decoder, qint64 frameBytes, qint64 budgetBytes) {
+    const qint64 fewBytes = frameBytes * kFramesAhead;
+    if (budgetBytes <= fewBytes) return budgetBytes;
+    const int fitting = int(std::min<qint64>(budgetBytes / frameBytes, animation::kMaxFrames));
+    return decoder.frameCount(fitting) > fitting ? fewBytes : budgetBytes;
+}
 
 }  // namespace
 
@@ -34,6 +46,8 @@ AnimationBatch nextFrames(AnimationDecoder& decoder, int first, QSize shown, qin
             toSrgb(frameAtSize(canvas, out.expandedTo({1, 1})), decoder.iccProfile()));
         batch.delaysMs.push_back(decoder.delayMs());
         used += batch.frames.back().sizeInBytes();
+        if (first == 0 && batch.frames.size() == 1)
+            budgetBytes = firstBudget(decoder, batch.frames.front().sizeInBytes(), budgetBytes);
     }
     return batch;
 }
@@ -41,7 +55,12 @@ AnimationBatch nextFrames(AnimationDecoder& decoder, int first, QSize shown, qin
 QByteArray pack(const AnimationBatch& batch) {
     const PackedHead head{batch.first, std::int32_t(batch.frames.size()), batch.plays,
                           batch.endsAnimation ? 1 : 0};
-    QByteArray bytes(reinterpret_cast<const char*>(&head), sizeof head);
+    // Made at its whole size first: grown row by row, it was copied over and over.
+    qsizetype size = qsizetype(sizeof head) + qsizetype(batch.delaysMs.size() * sizeof(int));
+    for (const QImage& frame : batch.frames) size += qsizetype(frame.width()) * frame.height() * 4;
+    QByteArray bytes;
+    bytes.reserve(size);
+    bytes.append(reinterpret_cast<const char*>(&head), sizeof head);
     bytes.append(reinterpret_cast<const char*>(batch.delaysMs.data()),
                  qsizetype(batch.delaysMs.size()) * qsizetype(sizeof(int)));
     for (const QImage& frame : batch.frames)

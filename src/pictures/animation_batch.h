@@ -28,7 +28,10 @@ inline constexpr qint64 kKeptFramesBytes = qint64(32) << 20;
 inline constexpr int kFramesAhead = 4;
 
 // The frames `decoder` composes next, at `shown`, while their bytes stay within `budgetBytes`
-// (always at least one). `first` is the index of the frame it composes next.
+// (always at least one). `first` is the index of the frame it composes next. A batch from the
+// first frame with a budget for more than kFramesAhead frames asks for all of them, to keep:
+// when the file tells that they are more than fit, it holds kFramesAhead frames instead, and
+// none are composed only to be dropped.
 AnimationBatch nextFrames(AnimationDecoder& decoder, int first, QSize shown, qint64 budgetBytes);
 
 // The batch in one buffer, and back. unpack gives an empty batch for a buffer that does not

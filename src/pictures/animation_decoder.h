@@ -30,6 +30,14 @@ public:
     // The ICC profile the canvas's colours are stored in, the one the still picture of the same
     // file is converted from; empty for sRGB. Known once the first frame is composed.
     virtual QByteArray iccProfile() const = 0;
+
+    // How many frames there are, as far as the file tells without composing them: from its
+    // header, or read from its records. Counting stops past `limit`: any number above it means
+    // more. -1 when only composing them would tell.
+    virtual int frameCount(int limit) {
+        static_cast<void>(limit);
+        return -1;
+    }
 };
 
 // The animation on the device (at its start), or null when it holds a still picture: one

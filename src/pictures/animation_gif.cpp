@@ -37,7 +37,7 @@ std::vector<int> rowOrder(int height, bool interlaced) {
 
 class GifAnimation final : public AnimationDecoder {
 public:
-    explicit GifAnimation(QIODevice& device) : records_(device) {
+    explicit GifAnimation(QIODevice& device) : device_(device), records_(device) {
         const QSize screen = records_.screen();
         if (screen.isEmpty() ||
             qint64(screen.width()) * screen.height() * 4 > picture_loader::kMaxDecodedBytes)
@@ -51,6 +51,21 @@ public:
     int delayMs() const override { return delayMs_; }
     // A GIF names no colours of its own: they are taken as sRGB.
     QByteArray iccProfile() const override { return {}; }
+
+    // The image descriptors read from the start, their data skipped; the decoder then goes on
+    // where it was.
+    int frameCount(int limit) override {
+        const qint64 at = device_.pos();
+        int count = 0;
+        try {
+            if (!device_.seek(0)) return -1;
+            GifRecords records(device_);
+            while (count <= limit && count < animation::kMaxFrames && records.nextImage()) ++count;
+        } catch (const VbError&) {
+            count = -1;
+        }
+        return device_.seek(at) ? count : -1;
+    }
 
     bool next() override {
         if (frames_ >= animation::kMaxFrames) return false;
@@ -123,6 +138,7 @@ private:
         return true;
     }
 
+    QIODevice& device_;
     GifRecords records_;
     std::optional<GifImage> pending_;  // read ahead, its pixels next in the file
     QImage canvas_;

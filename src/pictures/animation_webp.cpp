@@ -5,6 +5,7 @@
 #include <webp/demux.h>
 
 #include <QtEndian>
+#include <algorithm>
 
 #include "pictures/animation_clock.h"
 #include "pictures/animation_decoder.h"
@@ -55,6 +56,9 @@ public:
     const QImage& canvas() const override { return canvas_; }
     int delayMs() const override { return delayMs_; }
     QByteArray iccProfile() const override { return icc_; }
+    int frameCount(int) override {
+        return int(std::min<uint32_t>(info_.frame_count, animation::kMaxFrames));
+    }
 
     bool next() override {
         if (frames_ >= animation::kMaxFrames || !WebPAnimDecoderHasMoreFrames(decoder_))

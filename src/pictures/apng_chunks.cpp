@@ -64,6 +64,7 @@ ApngChunks::ApngChunks(QIODevice& device) : device_(device) {
             profile_ = pngChunk("iCCP", chunk->data);
         } else if (chunk->type == "acTL" && chunk->data.size() == 8) {
             animated = true;
+            frames_ = int(std::min<quint32>(word(chunk->data, 0), 0x7FFFFFFF));
             plays_ = int(std::min<quint32>(word(chunk->data, 4), 0x7FFFFFFF));
         } else if (chunk->type == "IDAT" && !animated) {
             notAnApng();  // a still PNG

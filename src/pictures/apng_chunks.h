@@ -32,6 +32,8 @@ public:
 
     QSize size() const { return size_; }
     int plays() const { return plays_; }
+    // The number of frames the animation control claims.
+    int frames() const { return frames_; }
 
     // The next frame; none after the last, or where the file ends or breaks.
     std::optional<ApngFrame> nextFrame();
@@ -51,6 +53,7 @@ private:
     QByteArray profile_;  // iCCP, the whole chunk, until the first frame has carried it
     QSize size_;
     int plays_ = 0;
+    int frames_ = 0;
     std::optional<ApngFrame> pending_;  // a control read before its data
 };
 

@@ -1,6 +1,7 @@
 // Which files animate, and an animation's frames leaving in batches at the shown size: within a
-// budget of bytes, the last batch marked, each frame the area average of its canvas, and a
-// batch packed into one buffer and back.
+// budget of bytes, the last batch marked, each frame the area average of its canvas, a first
+// batch cut to a few frames when they cannot all be kept, and a batch packed into one buffer and
+// back.
 #include "pictures/animation_batch.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,41 @@ TEST(AnimationBatch, FramesLeaveAtTheShownSizeWithinTheBudget) {
     again.setData(gifBytes({4, 4}, frames));
     again.open(QIODevice::ReadOnly);
     EXPECT_EQ(nextFrames(*openAnimation(again), 0, {4, 4}, 1).frames.size(), 1u);
+}
+
+TEST(AnimationBatch, AFirstBatchForAllFramesHoldsAFewWhenTheyDoNotAllFit) {
+    const qint64 frameBytes = 2 * 2 * 4, budget = 10 * frameBytes;
+    const struct {
+        int frames;
+        std::vector<size_t> batchSizes;  // from the first frame, each with the same budget
+        bool lastEnds;                   // whether the last of them ends the animation
+    } cases[] = {
+        {10, {10, 0}, true},   // all fit (a batch that fills its budget does not see the end)
+        {11, {4, 7}, true},    // one too many: a few, then on from there within the budget
+        {40, {4, 10}, false},  // only the first batch is cut short
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frames);
+        QList<GifFrame> frames;
+        for (int i = 0; i < c.frames; ++i) frames << GifFrame{{0, 0, 4, 4}, i % 2 ? 3 : 2};
+        QBuffer buffer;
+        buffer.setData(gifBytes({4, 4}, frames));
+        buffer.open(QIODevice::ReadOnly);
+        const auto animation = openAnimation(buffer);
+        ASSERT_TRUE(animation);
+        int first = 0;
+        for (size_t b = 0; b < c.batchSizes.size(); ++b) {
+            const size_t size = c.batchSizes[b];
+            const AnimationBatch batch = nextFrames(*animation, first, {2, 2}, budget);
+            ASSERT_EQ(batch.frames.size(), size);
+            EXPECT_EQ(batch.endsAnimation, c.lastEnds && b + 1 == c.batchSizes.size());
+            // Counting the frames left the decoder where it was: red and blue still alternate.
+            for (size_t i = 0; i < size; ++i)
+                EXPECT_EQ(batch.frames[i].pixel(0, 0),
+                          (first + int(i)) % 2 ? qRgb(0, 0, 255) : qRgb(255, 0, 0));
+            first += int(size);
+        }
+    }
 }
 
 TEST(AnimationBatch, PacksIntoOneBufferAndBack) {
