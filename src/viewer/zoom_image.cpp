@@ -64,8 +64,20 @@ void ZoomImage::changed() {
     update();
 }
 
+bool ZoomImage::fittedPixelsSuffice() const {
+    const Picture& shown = picture();
+    if (shown.pixels.isNull() || shown.size != viewport_.pictureSize()) return false;
+    // A hair of tolerance for the view's arithmetic and the fit's rounding to whole pixels.
+    const QRectF region(shown.shownRegion());
+    if (!region.adjusted(-0.5, -0.5, 0.5, 0.5).contains(viewport_.visiblePart())) return false;
+    const double needed = viewport_.scale() * devicePixelRatioF();
+    return shown.pixels.width() + 1 >= region.width() * needed &&
+           shown.pixels.height() + 1 >= region.height() * needed;
+}
+
 QRect ZoomImage::visibleTiles(int* level) const {
     *level = tile_grid::levelFor(viewport_.scale() * devicePixelRatioF());
+    if (fittedPixelsSuffice()) return {};
     return tile_grid::tilesCovering(viewport_.visiblePart(), viewport_.pictureSize(), *level);
 }
 
@@ -81,7 +93,14 @@ void ZoomImage::requestTiles() {
         for (int column = range.left(); column <= range.right(); ++column)
             if (!cache_.find(keyOf(level, {column, row}))) missing |= QRect(column, row, 1, 1);
     if (missing.isEmpty()) return loader_.cancel();
-    loader_.request(header_, viewport_.turns(), level, missing);
+    // A margin of tiles around them, so that the next pan steps find theirs decoded. It costs
+    // little: a streamed format reads the rows above a region and the whole width of its rows
+    // anyway.
+    const QSize turned = viewport_.pictureSize();
+    const QRect all = tile_grid::tilesCovering(QRectF(QPointF(), QSizeF(turned)), turned, level);
+    const QRect wanted =
+        missing.adjusted(-kMarginTiles, -kMarginTiles, kMarginTiles, kMarginTiles) & all;
+    loader_.request(header_, viewport_.turns(), level, wanted);
 }
 
 bool ZoomImage::isSharp() const {

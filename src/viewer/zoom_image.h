@@ -25,6 +25,7 @@ class ZoomImage : public ImageControl {
 public:
     static constexpr qint64 kTileBudget = qint64(64) << 20;  // bytes of decoded tiles kept
     static constexpr int kHidePointerMs = 2000;
+    static constexpr int kMarginTiles = 1;  // decoded around the missing visible tiles
 
     explicit ZoomImage(QWidget* parent);
 
@@ -68,7 +69,11 @@ private:
     bool hasPicture() const { return !header_.size.isEmpty(); }
     void changed();
     void requestTiles();
-    // The tiles the view shows now, their level, and a tile's key.
+    // Whether the pixels the window decoded for the fit show all that the view shows at least as
+    // sharp as it shows them: then no tile is needed (at the fit, as a rule).
+    bool fittedPixelsSuffice() const;
+    // The tiles the view shows now (none where the fitted pixels suffice), their level, and a
+    // tile's key.
     QRect visibleTiles(int* level) const;
     TileKey keyOf(int level, QPoint tile) const;
     void updateCursor();
