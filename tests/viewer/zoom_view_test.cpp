@@ -182,6 +182,29 @@ TEST_F(ZoomView, FullscreenCoversTheScreenHidesThePointerAndGivesTheWindowBack) 
     EXPECT_EQ(app->beeper->count, 0);
 }
 
+TEST_F(ZoomView, TheFitNeedsNoTilesAndAPanStepFindsItsTilesInTheMargin) {
+    Form3& form3 = openFullView();
+    ZoomImage& image = *form3.Image1;
+    press(form3, Qt::Key_F11);  // fitted to the screen, decoded at that size
+    ASSERT_FALSE(image.isZoomed());
+    QTest::qWait(100);
+    EXPECT_TRUE(image.isSharp());
+    EXPECT_EQ(image.loader().decoded() + image.loader().dropped(), 0)
+        << "the fitted decode is already as sharp as the view";
+
+    press(form3, Qt::Key_Escape);
+    press(form3, Qt::Key_1);
+    ASSERT_TRUE(waitUntil([&] { return image.isSharp(); }));
+    const int decodes = image.loader().decoded();
+    // Steps of a tenth of the view, each way less than a tile in all, stay in the margin.
+    for (const int key : {Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Up, Qt::Key_Up,
+                          Qt::Key_Up}) {
+        press(form3, Qt::Key(key));
+        EXPECT_TRUE(image.isSharp()) << "a step " << (key == Qt::Key_Left ? "left" : "up");
+    }
+    EXPECT_EQ(image.loader().decoded(), decodes);
+}
+
 TEST_F(ZoomView, ARequestReplacedBeforeItStartsNeverDecodesAndOnlyTheNewestArrives) {
     int arrived = 0;
     QPoint lastTile;
