@@ -95,12 +95,14 @@ void ZoomImage::requestTiles() {
     if (missing.isEmpty()) return loader_.cancel();
     // A margin of tiles around them, so that the next pan steps find theirs decoded. It costs
     // little: a streamed format reads the rows above a region and the whole width of its rows
-    // anyway.
+    // anyway. Left out where it would take much of the cache, which must keep the visible tiles.
     const QSize turned = viewport_.pictureSize();
     const QRect all = tile_grid::tilesCovering(QRectF(QPointF(), QSizeF(turned)), turned, level);
-    const QRect wanted =
+    const QRect wide =
         missing.adjusted(-kMarginTiles, -kMarginTiles, kMarginTiles, kMarginTiles) & all;
-    loader_.request(header_, viewport_.turns(), level, wanted);
+    const qint64 tileBytes = qint64(tile_grid::kTileSize) * tile_grid::kTileSize * 4;
+    const bool fits = qint64(wide.width()) * wide.height() * tileBytes <= cache_.budget() / 2;
+    loader_.request(header_, viewport_.turns(), level, fits ? wide : missing);
 }
 
 bool ZoomImage::isSharp() const {
