@@ -4,6 +4,7 @@
 //   new parts:   a pan by a tenth of the view into parts not seen yet, at 100 %; apart, the
 //                steps whose tiles were not decoded before (outside the margin around the view)
 //   seen parts:  a pan back over tiles already decoded, until painted
+//   later zoom:  back to the fit, then to 100 % at the centre, a part not decoded before
 // Prints a table in milliseconds (medians) and the ratios to the fitted decode, for a JPEG and a
 // PNG of the same photo.
 #include <QApplication>
@@ -40,7 +41,7 @@ double untilSharp(ZoomImage& image, const QElapsedTimer& clock) {
 }
 
 void measure(const QString& path, const char* name) {
-    std::vector<double> fitted, first, unseen, undecoded, seen;
+    std::vector<double> fitted, first, unseen, undecoded, seen, later;
     for (int round = 0; round < 3; ++round) {
         QElapsedTimer clock;
         clock.start();
@@ -78,14 +79,20 @@ void measure(const QString& path, const char* name) {
             image.panStep(1, 1);
             seen.push_back(untilSharp(image, clock));
         }
+        image.fit();
+        untilSharp(image, clock);
+        clock.start();
+        image.toggleAt(QPointF(kView.width() / 2.0, kView.height() / 2.0));
+        later.push_back(untilSharp(image, clock));
     }
     const double fit = median(fitted);
     std::printf(
         "%-5s fitted %7.1f | first zoom %7.1f (%.2fx) | new parts %7.1f (%.2fx), "
-        "%zu of %zu decoded after the step: %7.1f (%.2fx) | seen parts %6.2f ms\n",
+        "%zu of %zu decoded after the step: %7.1f (%.2fx) | seen parts %6.2f ms | "
+        "later zoom %7.1f (%.2fx)\n",
         name, fit, median(first), median(first) / fit, median(unseen), median(unseen) / fit,
         undecoded.size(), unseen.size(), median(undecoded), median(undecoded) / fit,
-        median(seen));
+        median(seen), median(later), median(later) / fit);
 }
 
 }  // namespace
