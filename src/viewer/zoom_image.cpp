@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QMargins>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -86,6 +87,21 @@ TileKey ZoomImage::keyOf(int level, QPoint tile) const {
 }
 
 void ZoomImage::requestTiles() {
+    // While the view pans at one scale, one tile more is decoded ahead in the direction it
+    // moves, so that the next pan steps find theirs decoded. The missing tiles are then a strip
+    // at the view's edge, and the rows above it are read for them anyway: the tile ahead costs
+    // little. A zoom decodes what it shows and no more, to be sharp soonest.
+    const QRectF visible = viewport_.visiblePart();
+    QMargins ahead;
+    if (viewport_.scale() == lastScale_) {
+        ahead = QMargins(visible.left() < lastVisible_.left() ? kAheadTiles : 0,
+                         visible.top() < lastVisible_.top() ? kAheadTiles : 0,
+                         visible.right() > lastVisible_.right() ? kAheadTiles : 0,
+                         visible.bottom() > lastVisible_.bottom() ? kAheadTiles : 0);
+    }
+    lastVisible_ = visible;
+    lastScale_ = viewport_.scale();
+
     int level = 0;
     const QRect range = visibleTiles(&level);
     QRect missing;
@@ -93,13 +109,10 @@ void ZoomImage::requestTiles() {
         for (int column = range.left(); column <= range.right(); ++column)
             if (!cache_.find(keyOf(level, {column, row}))) missing |= QRect(column, row, 1, 1);
     if (missing.isEmpty()) return loader_.cancel();
-    // A margin of tiles around them, so that the next pan steps find theirs decoded. It costs
-    // little: a streamed format reads the rows above a region and the whole width of its rows
-    // anyway. Left out where it would take much of the cache, which must keep the visible tiles.
+    // Left out where the tiles would take much of the cache, which must keep the visible ones.
     const QSize turned = viewport_.pictureSize();
     const QRect all = tile_grid::tilesCovering(QRectF(QPointF(), QSizeF(turned)), turned, level);
-    const QRect wide =
-        missing.adjusted(-kMarginTiles, -kMarginTiles, kMarginTiles, kMarginTiles) & all;
+    const QRect wide = missing.marginsAdded(ahead) & all;
     const qint64 tileBytes = qint64(tile_grid::kTileSize) * tile_grid::kTileSize * 4;
     const bool fits = qint64(wide.width()) * wide.height() * tileBytes <= cache_.budget() / 2;
     loader_.request(header_, viewport_.turns(), level, fits ? wide : missing);

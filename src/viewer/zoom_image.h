@@ -11,6 +11,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QRectF>
 #include <QTimer>
 
 #include "platform/controls.h"
@@ -25,7 +26,7 @@ class ZoomImage : public ImageControl {
 public:
     static constexpr qint64 kTileBudget = qint64(64) << 20;  // bytes of decoded tiles kept
     static constexpr int kHidePointerMs = 2000;
-    static constexpr int kMarginTiles = 1;  // decoded around the missing visible tiles
+    static constexpr int kAheadTiles = 1;  // decoded ahead of a pan
 
     explicit ZoomImage(QWidget* parent);
 
@@ -85,6 +86,8 @@ private:
     QRect fittedGeometry_;
     Picture header_;  // the shown picture's path and upright size
     ZoomViewport viewport_;
+    QRectF lastVisible_;  // the visible part and scale at the last request, for a pan's direction
+    double lastScale_ = 0;
     TileCache cache_{kTileBudget};
     TileLoader loader_;
     bool dragging_ = false;
