@@ -1,8 +1,10 @@
 // Zooming into a 24-megapixel photo in the full view, through the decoding workers: the time
 // from a zoom step until the view is sharp, beside the picture's fitted decode in the same run.
 //   first zoom:  from the fit to 100 % at the bottom-right corner (the first zoom into the picture)
-//   new parts:   a pan by a tenth of the view into parts not seen yet, at 100 %
+//   new parts:   a pan by a tenth of the view into parts not seen yet, at 100 %; apart, the
+//                steps whose tiles were not decoded before (outside the margin around the view)
 //   seen parts:  a pan back over tiles already decoded, until painted
+//   later zoom:  back to the fit, then to 100 % at the centre, a part not decoded before
 // Prints a table in milliseconds (medians) and the ratios to the fitted decode, for a JPEG and a
 // PNG of the same photo.
 #include <QApplication>
@@ -30,15 +32,16 @@ double median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// Milliseconds until the view is sharp; the event loop runs meanwhile.
+// Milliseconds until the view is sharp; the event loop waits for the tiles meanwhile, without
+// spinning, so that it takes no processor time from the decode it waits for.
 double untilSharp(ZoomImage& image, const QElapsedTimer& clock) {
-    while (!image.isSharp()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    while (!image.isSharp()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     image.repaint();
     return clock.nsecsElapsed() / 1e6;
 }
 
 void measure(const QString& path, const char* name) {
-    std::vector<double> fitted, first, unseen, seen;
+    std::vector<double> fitted, first, unseen, undecoded, seen, later;
     for (int round = 0; round < 3; ++round) {
         QElapsedTimer clock;
         clock.start();
@@ -57,7 +60,9 @@ void measure(const QString& path, const char* name) {
         FitPicture(path, box, image, pixelsToTwips(kView.width()), pixelsToTwips(kView.height()));
         image.pictureShown(image.picture().size, 0);
         host.show();
-        QCoreApplication::processEvents();
+        // The offscreen screen is narrower than the view, so the fitted decode leaves a strip for
+        // tiles: they come first, as for a user who looks before zooming.
+        untilSharp(image, clock);
 
         clock.start();
         image.toggleAt(QPointF(kView.width() - 1, kView.height() - 1));
@@ -65,20 +70,29 @@ void measure(const QString& path, const char* name) {
         for (int step = 0; step < 4; ++step) {
             clock.start();
             image.panStep(-1, -1);
+            const bool decoded = !image.isSharp();  // not within the margin decoded before
             unseen.push_back(untilSharp(image, clock));
+            if (decoded) undecoded.push_back(unseen.back());
         }
         for (int step = 0; step < 4; ++step) {
             clock.start();
             image.panStep(1, 1);
             seen.push_back(untilSharp(image, clock));
         }
+        image.fit();
+        untilSharp(image, clock);
+        clock.start();
+        image.toggleAt(QPointF(kView.width() / 2.0, kView.height() / 2.0));
+        later.push_back(untilSharp(image, clock));
     }
     const double fit = median(fitted);
     std::printf(
-        "%-5s fitted %7.1f | first zoom %7.1f (%.2fx) | new parts %7.1f (%.2fx) | "
-        "seen parts %6.2f ms\n",
+        "%-5s fitted %7.1f | first zoom %7.1f (%.2fx) | new parts %7.1f (%.2fx), "
+        "%zu of %zu decoded after the step: %7.1f (%.2fx) | seen parts %6.2f ms | "
+        "later zoom %7.1f (%.2fx)\n",
         name, fit, median(first), median(first) / fit, median(unseen), median(unseen) / fit,
-        median(seen));
+        undecoded.size(), unseen.size(), median(undecoded), median(undecoded) / fit,
+        median(seen), median(later), median(later) / fit);
 }
 
 }  // namespace

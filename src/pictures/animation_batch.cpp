@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pictures/colour.h"
 #include "pictures/animation_clock.h"
+#include "pictures/colour.h"
 
 namespace quorvane::pictures {
 

@@ -147,6 +147,16 @@ void AreaScaler::addRowPart(int y, const QRgb* part) {
 // last row came.
 void AreaScaler::addInOrder(const QRgb* row) {
     if (outputRow_ >= out_.height()) return;
+    if (source_ == out_) {
+        // Nothing to average (a region delivered at its own size): the row is the output row.
+        auto* line = reinterpret_cast<QRgb*>(image_.scanLine(outputRow_));
+        std::memcpy(line, row, std::size_t(out_.width()) * sizeof(QRgb));
+        if (image_.format() == QImage::Format_RGB32)
+            for (int x = 0; x < out_.width(); ++x) line[x] |= 0xFF000000u;
+        ++rowsAdded_;
+        ++outputRow_;
+        return;
+    }
     const auto outHeight = std::uint64_t(out_.height());
     const auto sourceHeight = std::uint64_t(source_.height());
     const std::uint64_t start = rowsAdded_ * outHeight, end = start + outHeight;

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QMargins>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -64,8 +65,20 @@ void ZoomImage::changed() {
     update();
 }
 
+bool ZoomImage::fittedPixelsSuffice() const {
+    const Picture& shown = picture();
+    if (shown.pixels.isNull() || shown.size != viewport_.pictureSize()) return false;
+    // A hair of tolerance for the view's arithmetic and the fit's rounding to whole pixels.
+    const QRectF region(shown.shownRegion());
+    if (!region.adjusted(-0.5, -0.5, 0.5, 0.5).contains(viewport_.visiblePart())) return false;
+    const double needed = viewport_.scale() * devicePixelRatioF();
+    return shown.pixels.width() + 1 >= region.width() * needed &&
+           shown.pixels.height() + 1 >= region.height() * needed;
+}
+
 QRect ZoomImage::visibleTiles(int* level) const {
     *level = tile_grid::levelFor(viewport_.scale() * devicePixelRatioF());
+    if (fittedPixelsSuffice()) return {};
     return tile_grid::tilesCovering(viewport_.visiblePart(), viewport_.pictureSize(), *level);
 }
 
@@ -80,6 +93,21 @@ bool ZoomImage::pixelsAreWhole() const {
 
 void ZoomImage::requestTiles() {
     if (pixelsAreWhole()) return loader_.cancel();
+    // While the view pans at one scale, one tile more is decoded ahead in the direction it
+    // moves, so that the next pan steps find theirs decoded. The missing tiles are then a strip
+    // at the view's edge, and the rows above it are read for them anyway: the tile ahead costs
+    // little. A zoom decodes what it shows and no more, to be sharp soonest.
+    const QRectF visible = viewport_.visiblePart();
+    QMargins ahead;
+    if (viewport_.scale() == lastScale_) {
+        ahead = QMargins(visible.left() < lastVisible_.left() ? kAheadTiles : 0,
+                         visible.top() < lastVisible_.top() ? kAheadTiles : 0,
+                         visible.right() > lastVisible_.right() ? kAheadTiles : 0,
+                         visible.bottom() > lastVisible_.bottom() ? kAheadTiles : 0);
+    }
+    lastVisible_ = visible;
+    lastScale_ = viewport_.scale();
+
     int level = 0;
     const QRect range = visibleTiles(&level);
     QRect missing;
@@ -87,7 +115,13 @@ void ZoomImage::requestTiles() {
         for (int column = range.left(); column <= range.right(); ++column)
             if (!cache_.find(keyOf(level, {column, row}))) missing |= QRect(column, row, 1, 1);
     if (missing.isEmpty()) return loader_.cancel();
-    loader_.request(header_, viewport_.turns(), level, missing);
+    // Left out where the tiles would take much of the cache, which must keep the visible ones.
+    const QSize turned = viewport_.pictureSize();
+    const QRect all = tile_grid::tilesCovering(QRectF(QPointF(), QSizeF(turned)), turned, level);
+    const QRect wide = missing.marginsAdded(ahead) & all;
+    const qint64 tileBytes = qint64(tile_grid::kTileSize) * tile_grid::kTileSize * 4;
+    const bool fits = qint64(wide.width()) * wide.height() * tileBytes <= cache_.budget() / 2;
+    loader_.request(header_, viewport_.turns(), level, fits ? wide : missing);
 }
 
 bool ZoomImage::isSharp() const {

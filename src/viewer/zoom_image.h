@@ -11,6 +11,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QRectF>
 #include <QTimer>
 
 #include "platform/controls.h"
@@ -25,6 +26,7 @@ class ZoomImage : public ImageControl {
 public:
     static constexpr qint64 kTileBudget = qint64(64) << 20;  // bytes of decoded tiles kept
     static constexpr int kHidePointerMs = 2000;
+    static constexpr int kAheadTiles = 1;  // decoded ahead of a pan
 
     explicit ZoomImage(QWidget* parent);
 
@@ -71,7 +73,11 @@ private:
     bool pixelsAreWhole() const;
     void changed();
     void requestTiles();
-    // The tiles the view shows now, their level, and a tile's key.
+    // Whether the pixels the window decoded for the fit show all that the view shows at least as
+    // sharp as it shows them: then no tile is needed (at the fit, as a rule).
+    bool fittedPixelsSuffice() const;
+    // The tiles the view shows now (none where the fitted pixels suffice), their level, and a
+    // tile's key.
     QRect visibleTiles(int* level) const;
     TileKey keyOf(int level, QPoint tile) const;
     void updateCursor();
@@ -83,6 +89,8 @@ private:
     QRect fittedGeometry_;
     Picture header_;  // the shown picture's path and upright size
     ZoomViewport viewport_;
+    QRectF lastVisible_;  // the visible part and scale at the last request, for a pan's direction
+    double lastScale_ = 0;
     TileCache cache_{kTileBudget};
     TileLoader loader_;
     bool dragging_ = false;

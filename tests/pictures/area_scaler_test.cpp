@@ -177,6 +177,26 @@ const QRgb* rowOf(const QImage& image, int y) {
     return reinterpret_cast<const QRgb*>(image.constScanLine(y));
 }
 
+TEST(AreaScalerTest, AtItsOwnSizeRowsPassUnchangedAndOpaqueOutputIsOpaque) {
+    const QImage source = randomPremultiplied({9, 12}, 5);
+    for (const auto format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+        SCOPED_TRACE(format == QImage::Format_RGB32 ? "opaque" : "alpha");
+        const QImage out = scaled(source, source.size(), 7, format);  // ends after 7 rows
+        for (int y = 0; y < source.height(); ++y)
+            for (int x = 0; x < source.width(); ++x) {
+                const QRgb opaque = format == QImage::Format_RGB32 ? 0xFF000000u : 0u;
+                const QRgb expected = y < 7 ? rowOf(source, y)[x] | opaque : opaque;
+                ASSERT_EQ(rowOf(out, y)[x], expected) << x << "," << y;  // as stored
+            }
+        // Rows from the top, then the rest from the bottom up.
+        AreaScaler mixed(source.size(), source.size(), format);
+        for (int y = 0; y < 5; ++y) mixed.addRow(rowOf(source, y));
+        for (int y = source.height() - 1; y >= 5; --y) mixed.addRow(y, rowOf(source, y));
+        EXPECT_EQ(testing::maxDifference(mixed.take(), scaled(source, source.size(), -1, format)),
+                  0);
+    }
+}
+
 // The rows of a GIF's four interlaced passes, in the order they are stored.
 std::vector<int> gifPassOrder(int height) {
     std::vector<int> order;

@@ -206,6 +206,34 @@ TEST_F(ZoomView, FullscreenCoversTheScreenHidesThePointerAndGivesTheWindowBack) 
     EXPECT_EQ(app->beeper->count, 0);
 }
 
+TEST_F(ZoomView, TheFitNeedsNoTilesAndAPanFindsTheTilesAheadOfItDecoded) {
+    ASSERT_TRUE(testing::writePicture(path("1 szene.png"), testing::makeTestImage({4096, 1200}),
+                                      "png"));
+    Form3& form3 = openFullView();
+    ZoomImage& image = *form3.Image1;
+    press(form3, Qt::Key_F11);  // fitted to the screen, decoded at that size
+    ASSERT_FALSE(image.isZoomed());
+    QTest::qWait(100);
+    EXPECT_TRUE(image.isSharp());
+    EXPECT_EQ(image.loader().decoded() + image.loader().dropped(), 0)
+        << "the fitted decode is already as sharp as the view";
+
+    press(form3, Qt::Key_Escape);
+    press(form3, Qt::Key_1);
+    ASSERT_TRUE(waitUntil([&] { return image.isSharp(); }));
+    // Steps right until one reaches tiles not decoded; once they come, the next steps, less
+    // than a tile in all, find theirs decoded ahead.
+    for (int step = 0; step < 10 && image.isSharp(); ++step) press(form3, Qt::Key_Right);
+    ASSERT_FALSE(image.isSharp());
+    ASSERT_TRUE(waitUntil([&] { return image.isSharp(); }));
+    const int decodes = image.loader().decoded();
+    for (int step = 0; step < 3; ++step) {
+        press(form3, Qt::Key_Right);
+        EXPECT_TRUE(image.isSharp()) << "step " << step;
+    }
+    EXPECT_EQ(image.loader().decoded(), decodes);
+}
+
 TEST_F(ZoomView, ARequestReplacedBeforeItStartsNeverDecodesAndOnlyTheNewestArrives) {
     int arrived = 0;
     QPoint lastTile;
