@@ -1,7 +1,8 @@
 #pragma once
-// The full view's zoomed picture as the zoom benchmarks drive it: a ZoomImage filling a host
-// window of the view's size, the picture fitted there as the window fits it, through the
-// decoding workers. Zoom steps and drags go to it as the wheel, keys and mouse give them.
+// The full view's zoomed picture as the zoom benchmarks drive it: a ZoomImage whose area is a
+// host window of the view's size, the picture fitted there by the window (as Form3 does outside
+// fullscreen), through the decoding workers. Zoom steps and drags go to it as the wheel, keys and
+// mouse give them.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,7 +24,7 @@ public:
     explicit FullView(const QString& path) {
         host_.resize(kFullView);
         box_.hide();
-        image_.setArea(QRect(QPoint(), kFullView), false);
+        image_.setArea(QRect(QPoint(), kFullView), true);
         FitPicture(path, box_, image_, pixelsToTwips(kFullView.width()),
                    pixelsToTwips(kFullView.height()));
         image_.pictureShown(image_.picture().size, 0);
