@@ -173,6 +173,7 @@ int main(int argc, char** argv) {
                 kRuns);
     if (!peer) std::printf("vipsthumbnail not installed: measured without it\n");
     std::vector<Run> baseRuns;
+    baseRuns.reserve(kRuns);
     for (int i = 0; i < kRuns; ++i) baseRuns.push_back(runChild({"--fit=" + small}));
     const Figures base = medians(baseRuns);
     std::printf("\n%-10s %9s %9s %10s | %13s %9s | %10s %11s\n", "", "time s", "peak MB",
@@ -184,6 +185,8 @@ int main(int argc, char** argv) {
             continue;
         }
         std::vector<Run> ours, theirs;
+        ours.reserve(kRuns);
+        theirs.reserve(kRuns);
         for (int i = 0; i < kRuns; ++i) {
             ours.push_back(runChild({"--fit=" + picture.path}));
             if (peer) theirs.push_back(runChild({"--peer=" + picture.path, "-o", thumbnail}));

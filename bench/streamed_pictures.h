@@ -151,7 +151,7 @@ enum class Kind { Jpeg, Png, TiledTiff };
 
 // The picture `name` in folder, written first if it is not there yet. Empty when it cannot be.
 inline QString ensurePicture(const QString& folder, const QString& name, Kind kind, QSize size) {
-    const QString path = QDir(folder).filePath(name);
+    QString path = QDir(folder).filePath(name);
     if (QFile::exists(path)) return path;
     std::fprintf(stderr, "writing %s (%d x %d) ...", qPrintable(name), size.width(),
                  size.height());
