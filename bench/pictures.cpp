@@ -354,6 +354,9 @@ int main(int argc, char** argv) {
                     double(bytesRead() - before) / fileSize / double(state.iterations()));
             })
             ->Unit(benchmark::kMillisecond)
+            // FitPicture decodes on a thread of its own: the process's CPU time, not the
+            // waiting thread's.
+            ->MeasureProcessCPUTime()
             ->Repetitions(3)
             ->ReportAggregatesOnly(true)
             ->ComputeStatistics("min", [](const std::vector<double>& v) {
