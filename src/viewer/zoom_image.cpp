@@ -1,9 +1,12 @@
 #include "viewer/zoom_image.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QMargins>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "viewer/tile_grid.h"
@@ -28,6 +31,17 @@ void drawPart(QPainter& painter, const QImage& pixels, QRectF from, QRectF whole
 }
 
 }  // namespace
+
+qint64 ZoomImage::tileBudget() {
+    constexpr qint64 kSmallest = qint64(32) << 20;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return kSmallest;
+    const QSize pixels = screen->size() * screen->devicePixelRatio();
+    // A view not aligned to the grid touches one tile more in each direction.
+    const qint64 tiles = qint64(pixels.width() / tile_grid::kTileSize + 2) *
+                         (pixels.height() / tile_grid::kTileSize + 2);
+    return std::max(kSmallest, 2 * tiles * tile_grid::kTileSize * tile_grid::kTileSize * 4);
+}
 
 ZoomImage::ZoomImage(QWidget* parent)
     : ImageControl(parent), loader_([this](const TileLoader::Tiles& tiles) { tilesReady(tiles); }) {

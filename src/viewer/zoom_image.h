@@ -24,7 +24,10 @@ namespace quorvane {
 class ZoomImage : public ImageControl {
     Q_OBJECT
 public:
-    static constexpr qint64 kTileBudget = qint64(64) << 20;  // bytes of decoded tiles kept
+    // Bytes of decoded tiles kept: 32 MB, so that panning across a large picture keeps the
+    // program within a few tens of megabytes of showing a small one, or twice what covers the
+    // screen where a large screen needs more, so that the visible tiles always stay.
+    static qint64 tileBudget();
     static constexpr int kHidePointerMs = 2000;
     static constexpr int kAheadTiles = 1;  // decoded ahead of a pan
 
@@ -91,7 +94,7 @@ private:
     ZoomViewport viewport_;
     QRectF lastVisible_;  // the visible part and scale at the last request, for a pan's direction
     double lastScale_ = 0;
-    TileCache cache_{kTileBudget};
+    TileCache cache_{tileBudget()};
     TileLoader loader_;
     bool dragging_ = false;
     QPointF dragFrom_;

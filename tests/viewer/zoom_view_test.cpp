@@ -162,7 +162,7 @@ TEST_F(ZoomView, At100PercentTheTilesShowThePicturesOwnPixelsAlsoTurned) {
     press(form3, Qt::SHIFT | Qt::Key_R);
     press(form3, Qt::Key_1);
     EXPECT_LT(differenceAtCentre(form3, turning::turnImage(scene, 3)), 2.0);
-    EXPECT_LE(form3.Image1->tiles().bytes(), ZoomImage::kTileBudget);
+    EXPECT_LE(form3.Image1->tiles().bytes(), ZoomImage::tileBudget());
 }
 
 TEST_F(ZoomView, BelowAndAt100PercentAJpegsTilesMatchTheWholePictureScaled) {
