@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <algorithm>
 #include <cerrno>
@@ -34,6 +35,7 @@ namespace {
 using namespace worker_protocol;
 
 constexpr int kCancelLookMs = 5;
+constexpr qint64 kRecheckMs = 100;  // a worker near its processor time is looked at this often
 
 [[noreturn]] void failed() { raise(err::kInvalidPicture, QStringLiteral("Invalid picture")); }
 
@@ -96,6 +98,18 @@ QImage mapPixels(const Reply& reply, int memfd) {
             delete m;
         },
         mapping);
+}
+
+// The processor time a process has used, in milliseconds; -1 when it cannot be read.
+qint64 processorMs(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the command name, which is in parentheses and may hold spaces.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return -1;
+    const qint64 ticks = fields[11].toLongLong() + fields[12].toLongLong();  // utime, stime
+    return ticks * 1000 / sysconf(_SC_CLK_TCK);
 }
 
 // The bytes of a sealed memfd; empty when it could still change or cannot be read.
@@ -226,8 +240,10 @@ WorkerClient::Outcome WorkerClient::askOnce(const Request& request, int fd, Repl
     }
 
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     bool cancelSent = false;
+    const qint64 processorAtStart = processorMs(pid_);
+    qint64 processorAtDeadline = processorAtStart;
     for (;;) {
         if (cancelled && !cancelSent && cancelled->load()) {
             Request cancel;
@@ -237,7 +253,18 @@ WorkerClient::Outcome WorkerClient::askOnce(const Request& request, int fd, Repl
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) replaceAndFail();  // hung: killed and replaced
+        if (left.count() <= 0) {
+            // Still working, and within its processor time: it was only short of processor.
+            const qint64 processor = processorMs(pid_);
+            if (processorAtStart >= 0 && processor > processorAtDeadline &&
+                processor - processorAtStart < timeoutMs) {
+                processorAtDeadline = processor;
+                deadline = Clock::now() + std::chrono::milliseconds(std::max<qint64>(
+                                              kRecheckMs, timeoutMs - (processor - processorAtStart)));
+                continue;
+            }
+            replaceAndFail();  // hung: killed and replaced
+        }
         // Looks at `cancelled` every few milliseconds while it may still be set.
         const int wait = cancelled && !cancelSent ? std::min<int>(kCancelLookMs, int(left.count()))
                                                   : int(left.count());

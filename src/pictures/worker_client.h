@@ -19,7 +19,9 @@ public:
     // How long one answer may take before the worker is taken for hung and killed: kTimeoutMs,
     // and for a picture of more pixels than a whole-frame decoder takes (a streamed format's,
     // which takes time in proportion to its pixels) as much longer in proportion, up to the
-    // worker's processor time limit.
+    // worker's processor time limit. The time is the worker's processor time: on a busy machine a
+    // worker that goes on working is given the wall-clock time it needs, while one that works
+    // no more (waits for nothing) counts as hung once that time has passed on the clock.
     static constexpr int kTimeoutMs = 10000;
     static int timeoutMsFor(QSize picture);
 
