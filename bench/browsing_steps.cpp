@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
     std::vector<qint64> decodes;
     for (int i = 1; i <= 3; ++i) {
         clock.start();
-        QTest::keyClick(form1.windowHandle(), Qt::Key_Right);
+        QTest::keyClick(&form1, Qt::Key_Right);
         decodes.push_back(paints.waitFor(pictures[i], clock));
     }
     const double decode = median(decodes);
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
     for (int i = 11; i <= 20; ++i) {
         settle(2500);  // time for both neighbours to decode ahead
         clock.start();
-        QTest::keyClick(form1.windowHandle(), Qt::Key_Right);
+        QTest::keyClick(&form1, Qt::Key_Right);
         aheads.push_back(paints.waitFor(pictures[i], clock));
     }
 
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
         QTimer repeat;
         repeat.setTimerType(Qt::PreciseTimer);
         QObject::connect(&repeat, &QTimer::timeout, [&] {
-            QTest::keyClick(form1.windowHandle(), Qt::Key_Right);
+            QTest::keyClick(&form1, Qt::Key_Right);
             if (++sent == keys) {
                 repeat.stop();
                 clock.start();
