@@ -16,11 +16,15 @@
 #include "pictures/animation_batch.h"
 #include "pictures/animation_decoder.h"
 #include "pictures/picture_loader.h"
+#include "support/avif_frames.h"
 #include "support/icc_profiles.h"
 #include "support/test_pictures.h"
 
 namespace quorvane {
 namespace {
+
+using testing::bigEndian;
+using testing::pngChunk;
 
 using namespace testing;
 
@@ -28,26 +32,10 @@ const QSize kSize(64, 48);
 // Shown at half the size: the colours are converted after the frame is made smaller.
 const QSize kShown(32, 24);
 
-QByteArray big(quint32 value, int size = 4) {
-    QByteArray bytes;
-    for (int i = size - 1; i >= 0; --i) bytes += char((value >> (8 * i)) & 0xFF);
-    return bytes;
-}
-
 QByteArray little(quint32 value, int size) {
     QByteArray bytes;
     for (int i = 0; i < size; ++i) bytes += char((value >> (8 * i)) & 0xFF);
     return bytes;
-}
-
-QByteArray pngChunk(const char* type, const QByteArray& data) {
-    const QByteArray body = QByteArray(type, 4) + data;
-    quint32 c = 0xFFFFFFFFu;
-    for (const char byte : body) {
-        c ^= quint8(byte);
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    }
-    return big(quint32(data.size())) + body + big(c ^ 0xFFFFFFFFu);
 }
 
 QByteArray zlibStream(const QByteArray& raw) { return qCompress(raw).mid(4); }
@@ -67,19 +55,20 @@ QByteArray pngRows(const QImage& image) {
 
 QByteArray apng(const QList<QImage>& frames, const QByteArray& icc) {
     QByteArray png("\x89PNG\r\n\x1a\n");
-    png += pngChunk("IHDR", big(quint32(kSize.width())) + big(quint32(kSize.height())) +
+    png += pngChunk("IHDR", bigEndian(quint32(kSize.width())) + bigEndian(quint32(kSize.height())) +
                                 QByteArray("\x08\x02\0\0\0", 5));
     png += pngChunk("iCCP", QByteArray("icc\0\0", 5) + zlibStream(icc));
-    png += pngChunk("acTL", big(quint32(frames.size())) + big(0));
+    png += pngChunk("acTL", bigEndian(quint32(frames.size())) + bigEndian(0));
     quint32 sequence = 0;
     for (int i = 0; i < frames.size(); ++i) {
-        png += pngChunk("fcTL", big(sequence++) + big(quint32(kSize.width())) +
-                                    big(quint32(kSize.height())) + big(0) + big(0) + big(1, 2) +
-                                    big(10, 2) + QByteArray(2, '\0'));
+        png +=
+            pngChunk("fcTL", bigEndian(sequence++) + bigEndian(quint32(kSize.width())) +
+                                 bigEndian(quint32(kSize.height())) + bigEndian(0) + bigEndian(0) +
+                                 bigEndian(1, 2) + bigEndian(10, 2) + QByteArray(2, '\0'));
         if (i == 0)
             png += pngChunk("IDAT", pngRows(frames[i]));
         else
-            png += pngChunk("fdAT", big(sequence++) + pngRows(frames[i]));
+            png += pngChunk("fdAT", bigEndian(sequence++) + pngRows(frames[i]));
     }
     return png + pngChunk("IEND", {});
 }
@@ -110,74 +99,31 @@ QByteArray webp(const QList<QImage>& frames, const QByteArray& icc) {
     return QByteArray("RIFF") + little(quint32(body.size()), 4) + body;
 }
 
-// Lossless: the identity matrix on full-resolution chroma gives the RGB samples back.
-QByteArray avifWith(const QList<QImage>& frames, const QByteArray& icc, bool nclxDisplayP3) {
-    avifEncoder* encoder = avifEncoderCreate();
-    encoder->speed = AVIF_SPEED_FASTEST;
-    encoder->minQuantizer = encoder->maxQuantizer = AVIF_QUANTIZER_LOSSLESS;
-    for (const QImage& frame : frames) {
-        avifImage* image =
-            avifImageCreate(kSize.width(), kSize.height(), 8, AVIF_PIXEL_FORMAT_YUV444);
-        image->matrixCoefficients = AVIF_MATRIX_COEFFICIENTS_IDENTITY;
-        if (nclxDisplayP3) {
-            image->colorPrimaries = AVIF_COLOR_PRIMARIES_SMPTE432;
-            image->transferCharacteristics = AVIF_TRANSFER_CHARACTERISTICS_SRGB;
-        } else {
-            avifImageSetProfileICC(image, reinterpret_cast<const uint8_t*>(icc.constData()),
-                                   size_t(icc.size()));
-        }
-        const QImage pixels = frame.convertToFormat(QImage::Format_ARGB32);
-        avifRGBImage rgb;
-        avifRGBImageSetDefaults(&rgb, image);
-        rgb.format = AVIF_RGB_FORMAT_BGRA;
-        rgb.pixels = const_cast<uint8_t*>(pixels.constBits());
-        rgb.rowBytes = uint32_t(pixels.bytesPerLine());
-        EXPECT_EQ(avifImageRGBToYUV(image, &rgb), AVIF_RESULT_OK);
-        EXPECT_EQ(avifEncoderAddImage(encoder, image, 1, AVIF_ADD_IMAGE_FLAG_NONE), AVIF_RESULT_OK);
-        avifImageDestroy(image);
-    }
-    avifRWData out = AVIF_DATA_EMPTY;
-    EXPECT_EQ(avifEncoderFinish(encoder, &out), AVIF_RESULT_OK);
-    const QByteArray bytes(reinterpret_cast<const char*>(out.data), qsizetype(out.size));
-    avifRWDataFree(&out);
-    avifEncoderDestroy(encoder);
-    return bytes;
-}
-
-// Lossy, with chroma at half the resolution and an alpha channel; sRGB.
-QByteArray avifSubsampled(const QList<QImage>& frames) {
-    avifEncoder* encoder = avifEncoderCreate();
-    encoder->speed = AVIF_SPEED_FASTEST;
-    for (const QImage& frame : frames) {
-        avifImage* image =
-            avifImageCreate(kSize.width(), kSize.height(), 8, AVIF_PIXEL_FORMAT_YUV420);
-        avifImageAllocatePlanes(image, AVIF_PLANES_ALL);
-        const QImage pixels = frame.convertToFormat(QImage::Format_ARGB32);
-        avifRGBImage rgb;
-        avifRGBImageSetDefaults(&rgb, image);
-        rgb.format = AVIF_RGB_FORMAT_BGRA;
-        rgb.pixels = const_cast<uint8_t*>(pixels.constBits());
-        rgb.rowBytes = uint32_t(pixels.bytesPerLine());
-        EXPECT_EQ(avifImageRGBToYUV(image, &rgb), AVIF_RESULT_OK);
-        EXPECT_EQ(avifEncoderAddImage(encoder, image, 1, AVIF_ADD_IMAGE_FLAG_NONE), AVIF_RESULT_OK);
-        avifImageDestroy(image);
-    }
-    avifRWData out = AVIF_DATA_EMPTY;
-    EXPECT_EQ(avifEncoderFinish(encoder, &out), AVIF_RESULT_OK);
-    const QByteArray bytes(reinterpret_cast<const char*>(out.data), qsizetype(out.size));
-    avifRWDataFree(&out);
-    avifEncoderDestroy(encoder);
-    return bytes;
-}
-
 QByteArray avif(const QList<QImage>& frames, const QByteArray& icc) {
-    return avifWith(frames, icc, false);
+    testing::AvifOptions options;
+    options.describe = [&icc](avifImage* image) {
+        avifImageSetProfileICC(image, reinterpret_cast<const uint8_t*>(icc.constData()),
+                               size_t(icc.size()));
+    };
+    return testing::avifFrames(frames, options);
 }
 
 // The colours Display P3 names by its nclx code points; the profile only says how the pixels
 // were stored.
 QByteArray avifNclx(const QList<QImage>& frames, const QByteArray&) {
-    return avifWith(frames, {}, true);
+    testing::AvifOptions options;
+    options.describe = [](avifImage* image) {
+        image->colorPrimaries = AVIF_COLOR_PRIMARIES_SMPTE432;
+        image->transferCharacteristics = AVIF_TRANSFER_CHARACTERISTICS_SRGB;
+    };
+    return testing::avifFrames(frames, options);
+}
+
+// Lossy, with chroma at half the resolution and an alpha channel; sRGB.
+QByteArray avifSubsampled(const QList<QImage>& frames) {
+    testing::AvifOptions options;
+    options.lossless = false;
+    return testing::avifFrames(frames, options);
 }
 
 QByteArray jxl(const QList<QImage>& frames, const QByteArray& icc) {

@@ -10,9 +10,13 @@
 
 #include "pictures/animation_decoder.h"
 #include "pictures/animation_letters.h"
+#include "support/test_pictures.h"
 
 namespace quorvane::pictures {
 namespace {
+
+using testing::bigEndian;
+using testing::pngChunk;
 
 struct Frame {
     int x;
@@ -21,23 +25,6 @@ struct Frame {
     int blend = 0;    // 0 source, 1 over
     int numerator = 1, denominator = 10;
 };
-
-QByteArray big(quint32 value, int size = 4) {
-    QByteArray bytes;
-    for (int i = size - 1; i >= 0; --i) bytes += char((value >> (8 * i)) & 0xFF);
-    return bytes;
-}
-
-// A chunk with its checksum (zlib's crc32 through Qt's zlib stream would do too; this is short).
-QByteArray chunk(const char* type, const QByteArray& data) {
-    const QByteArray body = QByteArray(type, 4) + data;
-    quint32 c = 0xFFFFFFFFu;
-    for (const char byte : body) {
-        c ^= quint8(byte);
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    }
-    return big(quint32(data.size())) + body + big(c ^ 0xFFFFFFFFu);
-}
 
 // One row of RGBA pixels, filtered and compressed.
 QByteArray rowData(const QByteArray& row) {
@@ -60,24 +47,27 @@ struct Apng {
 
 QByteArray apng(const Apng& a) {
     QByteArray png("\x89PNG\r\n\x1a\n");
-    png += chunk("IHDR", big(quint32(a.width)) + big(1) + QByteArray("\x08\x06\0\0\0", 5));
-    png += chunk("acTL", big(quint32(a.frames.size())) + big(quint32(a.plays)));
-    if (a.hiddenDefault) png += chunk("IDAT", rowData(a.hiddenDefault));
+    png += pngChunk("IHDR",
+                    bigEndian(quint32(a.width)) + bigEndian(1) + QByteArray("\x08\x06\0\0\0", 5));
+    png += pngChunk("acTL", bigEndian(quint32(a.frames.size())) + bigEndian(quint32(a.plays)));
+    if (a.hiddenDefault) png += pngChunk("IDAT", rowData(a.hiddenDefault));
     quint32 sequence = 0;
     for (int i = 0; i < a.frames.size(); ++i) {
         const Frame& f = a.frames[i];
         const QByteArray row(f.pixels);
-        png += chunk("fcTL", big(sequence++) + big(quint32(row.size())) + big(1) +
-                                 big(quint32(f.x)) + big(0) + big(quint32(f.numerator), 2) +
-                                 big(quint32(f.denominator), 2) + char(f.dispose) + char(f.blend));
+        png += pngChunk("fcTL", bigEndian(sequence++) + bigEndian(quint32(row.size())) +
+                                    bigEndian(1) + bigEndian(quint32(f.x)) + bigEndian(0) +
+                                    bigEndian(quint32(f.numerator), 2) +
+                                    bigEndian(quint32(f.denominator), 2) + char(f.dispose) +
+                                    char(f.blend));
         QByteArray data = rowData(row);
         if (i == 1 && a.damageSecond) data = QByteArray(data.size(), 'x');
         if (i == 0 && !a.hiddenDefault)
-            png += chunk("IDAT", data);
+            png += pngChunk("IDAT", data);
         else
-            png += chunk("fdAT", big(sequence++) + data);
+            png += pngChunk("fdAT", bigEndian(sequence++) + data);
     }
-    return png + chunk("IEND", {});
+    return png + pngChunk("IEND", {});
 }
 
 std::unique_ptr<AnimationDecoder> open(QBuffer& buffer, const QByteArray& bytes) {

@@ -7,10 +7,12 @@
 #include <jxl/encode.h>
 
 #include <QBuffer>
+#include <QImage>
 #include <QList>
 #include <vector>
 
 #include "pictures/animation_decoder.h"
+#include "support/avif_frames.h"
 
 namespace quorvane::pictures {
 namespace {
@@ -24,32 +26,15 @@ struct Frame {
 };
 
 QByteArray avifSequence(const QList<Frame>& frames) {
-    avifEncoder* encoder = avifEncoderCreate();
-    encoder->speed = AVIF_SPEED_FASTEST;
-    encoder->timescale = 1000;
-    encoder->minQuantizer = encoder->maxQuantizer = AVIF_QUANTIZER_LOSSLESS;
+    QList<QImage> images;
+    testing::AvifOptions options;
     for (const Frame& frame : frames) {
-        avifImage* image = avifImageCreate(kSide, kSide, 8, AVIF_PIXEL_FORMAT_YUV444);
-        image->matrixCoefficients = AVIF_MATRIX_COEFFICIENTS_IDENTITY;
-        avifRGBImage rgb;
-        avifRGBImageSetDefaults(&rgb, image);
-        rgb.format = AVIF_RGB_FORMAT_BGRA;
-        std::vector<QRgb> pixels(kSide * kSide, frame.colour);
-        rgb.pixels = reinterpret_cast<uint8_t*>(pixels.data());
-        rgb.rowBytes = kSide * 4;
-        EXPECT_EQ(avifImageRGBToYUV(image, &rgb), AVIF_RESULT_OK);
-        EXPECT_EQ(avifEncoderAddImage(encoder, image, uint64_t(frame.durationMs),
-                                      frames.size() > 1 ? AVIF_ADD_IMAGE_FLAG_NONE
-                                                        : AVIF_ADD_IMAGE_FLAG_SINGLE),
-                  AVIF_RESULT_OK);
-        avifImageDestroy(image);
+        QImage image(kSide, kSide, QImage::Format_ARGB32);
+        image.fill(frame.colour);
+        images.append(image);
+        options.durationsMs.append(frame.durationMs);
     }
-    avifRWData out = AVIF_DATA_EMPTY;
-    EXPECT_EQ(avifEncoderFinish(encoder, &out), AVIF_RESULT_OK);
-    const QByteArray bytes(reinterpret_cast<const char*>(out.data), qsizetype(out.size));
-    avifRWDataFree(&out);
-    avifEncoderDestroy(encoder);
-    return bytes;
+    return testing::avifFrames(images, options);
 }
 
 QByteArray jxlAnimationBytes(const QList<Frame>& frames, int plays, bool animated = true) {

@@ -45,6 +45,22 @@ bool writePicture(const QString& path, const QImage& image, const char* format, 
     return writer.write(image);
 }
 
+QByteArray bigEndian(quint32 value, int size) {
+    QByteArray bytes;
+    for (int i = size - 1; i >= 0; --i) bytes += char((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+QByteArray pngChunk(const char* type, const QByteArray& data) {
+    const QByteArray body = QByteArray(type, 4) + data;
+    quint32 c = 0xFFFFFFFFu;
+    for (const char byte : body) {
+        c ^= quint8(byte);
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return bigEndian(quint32(data.size())) + body + bigEndian(c ^ 0xFFFFFFFFu);
+}
+
 bool writeBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();

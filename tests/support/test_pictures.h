@@ -19,6 +19,11 @@ bool writePicture(const QString& path, const QImage& image, const char* format, 
 
 bool writeBytes(const QString& path, const QByteArray& bytes);
 
+// value as `size` bytes, the most significant first, as PNG and other formats store numbers.
+QByteArray bigEndian(quint32 value, int size = 4);
+// A PNG chunk: its length, type, data and checksum.
+QByteArray pngChunk(const char* type, const QByteArray& data);
+
 // The whole file at path; empty when it cannot be read.
 QByteArray fileBytes(const QString& path);
 
