@@ -32,7 +32,7 @@ const QSize kSize(64, 48);
 // Shown at half the size: the colours are converted after the frame is made smaller.
 const QSize kShown(32, 24);
 
-QByteArray little(quint32 value, int size) {
+QByteArray little(quint64 value, int size) {
     QByteArray bytes;
     for (int i = 0; i < size; ++i) bytes += char((value >> (8 * i)) & 0xFF);
     return bytes;
