@@ -46,6 +46,7 @@ worker_protocol::Reply answer(const worker_protocol::Request& request, int fd, i
         const QSize size = batch.frames.empty() ? QSize(1, 1) : batch.frames.front().size();
         reply.imageWidth = size.width();
         reply.imageHeight = size.height();
+        reply.midAnimation = batch.endsAnimation ? 0 : 1;
     } catch (const VbError& e) {
         reply = {};
         reply.error = e.number();

@@ -181,9 +181,7 @@ int serve() {
         }
         int pixels = -1;
         Reply reply = answer(request, fd, pixels);
-        // A long-lived worker would reach its processor time limit in the middle of a picture
-        // some day; it hands over to a fresh one well before.
-        reply.retiring = cpuSeconds() > sandbox::kCpuSeconds / 2.0 ? 1 : 0;
+        reply.retiring = sandbox::retires(cpuSeconds(), reply.midAnimation != 0) ? 1 : 0;
         const bool sent = send(reply, pixels);
         if (pixels >= 0) close(pixels);
         if (!sent || reply.retiring) break;

@@ -14,8 +14,17 @@ struct Layers {
     bool seccomp = false;
 };
 
-// The processor time a worker may take in all, in seconds; it retires at half of it.
+// The processor time a worker may take in all, in seconds.
 constexpr int kCpuSeconds = 60;
+
+// Whether a worker that has used `cpuSeconds` hands over to a fresh one after its reply, well
+// before its limit would end it in the middle of a picture: at half the limit. A worker playing
+// out an animation waits for the end of a loop, up to three quarters: a fresh one would have to
+// compose every frame before the one asked for, a stall, while its next request after a loop
+// starts at the first frame.
+constexpr bool retires(double cpuSeconds, bool midAnimation) {
+    return cpuSeconds > kCpuSeconds * (midAnimation ? 0.75 : 0.5);
+}
 // The address space a worker may take (not in sanitizer builds, whose shadow memory takes
 // terabytes of it; they bound the worker's heap through the sanitizer's own options).
 constexpr long long kAddressSpaceBytes = 1LL << 30;

@@ -39,8 +39,9 @@ struct Reply {
     // Decode: the pixels in the memfd sent along, and the part of the picture they show.
     std::int32_t imageWidth = 0, imageHeight = 0, bytesPerLine = 0, format = 0;
     std::int32_t regionX = 0, regionY = 0, regionWidth = 0, regionHeight = 0;
-    std::uint32_t retiring = 0;     // the worker ends after this reply; start a new one
-    std::uint32_t interrupted = 0;  // Decode: ended by a Cancel, no pixels
+    std::uint32_t retiring = 0;      // the worker ends after this reply; start a new one
+    std::uint32_t interrupted = 0;   // Decode: ended by a Cancel, no pixels
+    std::uint32_t midAnimation = 0;  // Frames: the batch ends before the animation's last frame
 };
 
 // Sends one message of `size` bytes over the channel `socket`, with the descriptor `fd` attached

@@ -1,10 +1,15 @@
 // An animation's frames through the decoding workers: batches at the shown size that go on
 // where the last one ended, the same frames as decoding in this process, a damaged frame that
-// ends the animation, and a still picture refused.
+// ends the animation, a still picture refused, and when a worker near its limit hands over.
+#include "pictures/animation_worker.h"
+
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
+#include "pictures/sandbox.h"
 #include "pictures/worker_pool.h"
 #include "support/test_pictures.h"
 #include "support/vb_errors.h"
@@ -13,8 +18,8 @@ namespace quorvane {
 namespace {
 
 using testing::errorOf;
-using testing::GifFrame;
 using testing::gifBytes;
+using testing::GifFrame;
 
 // Six frames on an 8 x 8 screen: red, blue, red, ..., each a full frame.
 QByteArray sixFrames() {
@@ -74,6 +79,43 @@ TEST_P(AnimationWorkerTest, ADamagedFrameEndsTheAnimationAndAStillPictureIsRefus
     const pictures::AnimationBatch beyond = worker_pool::frames(damaged, {4, 4}, 2, 1);
     EXPECT_TRUE(beyond.frames.empty());
     EXPECT_TRUE(beyond.endsAnimation);
+}
+
+// A worker near its processor time limit hands over to a fresh one; one in the middle of an
+// animation waits for the end of a loop, since a fresh worker would compose every frame up to
+// the one asked for: its reply tells where the batch ends.
+TEST(AnimationWorkerHandover, WaitsForTheEndOfALoopUpToThreeQuartersOfTheLimit) {
+    const QTemporaryDir dir;
+    const QString path = dir.filePath("six.gif");
+    ASSERT_TRUE(testing::writeBytes(path, sixFrames()));
+    const auto midAnimation = [&](int first) {
+        worker_protocol::Request request;
+        request.op = worker_protocol::Op::Frames;
+        request.outWidth = request.outHeight = 4;
+        request.firstFrame = first;
+        request.budgetBytes = 4 * 4 * 4 * 2;  // two frames a batch
+        int pixels = -1;
+        const worker_protocol::Reply reply = animation_worker::answer(
+            request, open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC), pixels);
+        EXPECT_EQ(reply.error, 0);
+        if (pixels >= 0) close(pixels);
+        return reply.midAnimation != 0;
+    };
+    EXPECT_TRUE(midAnimation(0));
+    EXPECT_TRUE(midAnimation(4));
+    EXPECT_FALSE(midAnimation(6));  // the batch that finds the last frame was the last
+
+    const double limit = sandbox::kCpuSeconds;
+    const struct {
+        double cpu;
+        bool midAnimation, retires;
+    } cases[] = {
+        {0.49 * limit, false, false}, {0.51 * limit, false, true}, {0.51 * limit, true, false},
+        {0.74 * limit, true, false},  {0.76 * limit, true, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sandbox::retires(c.cpu, c.midAnimation), c.retires)
+            << c.cpu << (c.midAnimation ? " in the middle of an animation" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(InWorkersAndInProcess, AnimationWorkerTest, ::testing::Values(false, true),
