@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "pictures/area_scaler.h"
@@ -90,13 +91,14 @@ public:
     bool hasAlpha() const { return image_.alpha != 0; }
     int width() const { return int(image_.width); }
 
-    // Reads `rows` whole rows from `top` as packed ABGR words. Always from the left edge:
-    // libtiff steps to a column offset as if every sample were one byte, which lands on the
-    // wrong pixels for 16-bit samples and past the strip for samples of fewer than 8 bits.
-    bool read(uint32_t* raster, int top, int rows) {
-        image_.col_offset = 0;
+    // Reads `rows` rows from `top`, `columns` pixels of each from `left`, as packed ABGR words.
+    // `left` is 0 or, in a tiled picture, a tile's left edge: inside a strip or a tile libtiff
+    // steps to a column offset as if every sample were one byte, which lands on the wrong pixels
+    // for 16-bit samples and past the strip for samples of fewer than 8 bits.
+    bool read(uint32_t* raster, int left, int top, int columns, int rows) {
+        image_.col_offset = left;
         image_.row_offset = top;
-        return TIFFRGBAImageGet(&image_, raster, image_.width, uint32_t(rows)) != 0;
+        return TIFFRGBAImageGet(&image_, raster, uint32_t(columns), uint32_t(rows)) != 0;
     }
 
 private:
@@ -109,6 +111,18 @@ void toQRgb(uint32_t* pixels, int count) {
         const uint32_t p = pixels[i];
         pixels[i] = (p & 0xFF00FF00u) | (p & 0xFFu) << 16 | (p >> 16 & 0xFFu);
     }
+}
+
+// The columns of `clip` that libtiff decodes: whole rows of a picture in strips, whole tiles of
+// a tiled one.
+std::pair<int, int> bandColumns(TIFF* tiff, int width, QRect clip) {
+    uint32_t tileWidth = 0;
+    if (!TIFFIsTiled(tiff) || !TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth) || tileWidth == 0)
+        return {0, width};
+    const int tile = int(std::min<uint32_t>(tileWidth, uint32_t(width)));
+    const int left = clip.x() / tile * tile;
+    const int right = std::min(width, (clip.x() + clip.width() + tile - 1) / tile * tile);
+    return {left, right - left};
 }
 
 // The rows libtiff decodes at once: a strip, or the height of a tile.
@@ -161,26 +175,29 @@ public:
         TIFF* tiff = file.get();
         RgbaReader reader(tiff);
 
-        // One band of converted whole rows, and libtiff's own buffer of one strip or tile.
+        // One band of converted rows (whole, or the clip's tiles across), and libtiff's own
+        // buffer of one strip or tile.
         const int width = reader.width();
         if (width != header.stored.width()) notATiff();
+        const auto [left, columns] = bandColumns(tiff, width, clip);
         const int band = bandHeight(tiff, header.stored.height());
-        const qint64 bandBytes = qint64(width) * band * 4;
+        const qint64 bandBytes = qint64(columns) * band * 4;
         const qint64 libtiffBytes =
             TIFFIsTiled(tiff) ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff);
         if (bandBytes + libtiffBytes > picture_loader::kMaxDecodedBytes) notATiff();
-        std::vector<uint32_t> raster(size_t(width) * size_t(band));
+        std::vector<uint32_t> raster(size_t(columns) * size_t(band));
 
         AreaScaler scaler(clip.size(), out, decodedFormat(reader.hasAlpha()));
         // Bands start at a strip or a tile row, so that libtiff decodes each of them once.
         for (int top = clip.top() / band * band; top <= clip.bottom(); top += band) {
             checkInterruption();
             const int rows = std::min(band, header.stored.height() - top);
-            if (!reader.read(raster.data(), top, rows)) break;
+            if (!reader.read(raster.data(), left, top, columns, rows)) break;
             const int first = std::max(top, clip.top());
             const int last = std::min(top + rows - 1, clip.bottom());
             for (int y = first; y <= last; ++y) {
-                uint32_t* row = raster.data() + size_t(y - top) * size_t(width) + clip.x();
+                uint32_t* row =
+                    raster.data() + size_t(y - top) * size_t(columns) + size_t(clip.x() - left);
                 toQRgb(row, clip.width());
                 scaler.addRow(row);
             }

@@ -108,8 +108,9 @@ TEST(TiffBackendTest, StripsAndTilesDecodeExactlyWholeAndClippedAndAverageWhenSc
         {"strips of 7 rows with alpha", 7, 0, COMPRESSION_NONE, true},
     };
     const QSize size(203, 150);
-    // Odd corners, across strip and tile borders.
-    const QRect clip(37, 45, 121, 80);
+    // Odd corners, across strip and tile borders; and out to the right and bottom edges, through
+    // the last tiles, which the picture's edge cuts.
+    const QRect clip(37, 45, 121, 80), corner(70, 100, 133, 50);
     for (const TiffLayout& layout : layouts) {
         SCOPED_TRACE(layout.name);
         const QImage source = layout.alpha ? translucent(size) : photoLike(size);
@@ -121,6 +122,8 @@ TEST(TiffBackendTest, StripsAndTilesDecodeExactlyWholeAndClippedAndAverageWhenSc
         const int rounding = layout.alpha ? 1 : 0;
         EXPECT_LE(maxDifference(whole, source), rounding);
         EXPECT_LE(maxDifference(decodeBytes(tiffBackend(), bytes, {}, clip), source.copy(clip)),
+                  rounding);
+        EXPECT_LE(maxDifference(decodeBytes(tiffBackend(), bytes, {}, corner), source.copy(corner)),
                   rounding);
         const QImage scaled = decodeBytes(tiffBackend(), bytes, QSize(50, 33), clip);
         ASSERT_EQ(scaled.size(), QSize(50, 33));
