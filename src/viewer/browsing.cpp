@@ -27,7 +27,7 @@ struct State {
     std::optional<FolderNavigator> navigator;
     QString target;  // the picture to show next; empty when none is waiting
     FolderStep heading = FolderStep::Next;
-    int wheelTurned = 0;  // eighths of a degree not yet stepped
+    int wheelTurned = 0;     // eighths of a degree not yet stepped
     bool showing = false;    // a step's picture is being shown
     bool overtaken = false;  // a newer step ended the wait for it
 };
@@ -62,8 +62,7 @@ void decodeNeighboursAhead(AppContext& ctx, State& s, const QString& path) {
     Form3* form3 = ctx.windows.ifLoaded<Form3>();
     const bool full = form3 && form3->isVisible();
     ImageControl& image = full ? *form3->Image1 : *ctx.windows.get<Form1>().Image1;
-    const QSizeF box = full ? Form3::fitBox(form3->size(), form3->Image1->pos())
-                            : QSizeF(Form1::kBoxWidth, Form1::kBoxHeight);
+    const QSizeF box = full ? form3->shownBox() : QSizeF(Form1::kBoxWidth, Form1::kBoxHeight);
     const qreal ratio = image.devicePixelRatioF();
     picture_cache::prefetch(
         paths,

@@ -68,10 +68,14 @@ void Form3::showPicture(const QString& path) {
     }
 }
 
+QSizeF Form3::shownBox() const {
+    return fullScreen_ ? QSizeF(pixelsToTwips(width()), pixelsToTwips(height()))
+                       : fitBox(size(), designArea_.topLeft());
+}
+
 void Form3::fitShown(const QString& path) {
     // In fullscreen the picture is fitted to the screen; the decode follows that size.
-    const QSizeF box = fullScreen_ ? QSizeF(pixelsToTwips(width()), pixelsToTwips(height()))
-                                   : fitBox(size(), designArea_.topLeft());
+    const QSizeF box = shownBox();
     FitPicture(path, *Picture1, *Image1, box.width(), box.height(), turns_);
     const QSize shown = Image1->picture().size;
     Image1->pictureShown(turning::turnedSize(shown, turns_), turns_);

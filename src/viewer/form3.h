@@ -29,6 +29,9 @@ public:
     // pixels) from Image1's top-left corner to its right and bottom edges, so no fitted picture
     // reaches behind the window's edge. At the design size that is 12780 x 8500 (852 x 567 px).
     static QSizeF fitBox(QSize inner, QPoint imageTopLeft);
+    // The box the shown picture is fitted into now, in twips: the screen in fullscreen, else
+    // fitBox of the window.
+    QSizeF shownBox() const;
 
     // What FitPicture asks the loader for when a freshly built full view shows a picture of
     // pictureSize, for prefetching the slideshow's next picture: the device pixels it is shown

@@ -223,6 +223,24 @@ TEST_F(Browsing, ANeighbourDecodedAheadShowsWithoutANewDecode) {
     EXPECT_EQ(picture_cache::hits(), hits + 1);
 }
 
+// In fullscreen the neighbours are decoded ahead at the size the screen shows them, not the
+// window's.
+TEST_F(Browsing, AFullscreenStepShowsANeighbourDecodedAheadForTheScreen) {
+    for (const char* name : {"big1.jpg", "big2.jpg"})
+        writePicture(dir.filePath(QString::fromLatin1(name)), 2000, 3000, Qt::red);
+    Form1& form = start(path("big1.jpg"));
+    form.Command3_Click();
+    Form3& full = app->ctx->windows.get<Form3>();
+    activate(full);
+    full.setFullScreen(true);
+    press(full, Qt::Key_Right);
+    QThreadPool::globalInstance()->waitForDone();
+    const int hits = picture_cache::hits();
+    press(full, Qt::Key_Left);
+    EXPECT_EQ(full.Image1->picture().path, path("big1.jpg"));
+    EXPECT_EQ(picture_cache::hits(), hits + 1);
+}
+
 TEST_F(Browsing, AFileDroppedOntoTheMainWindowOpens) {
     Form1& form = start(path("1.jpg"));
     const auto drop = [&](const QList<QUrl>& urls) {
