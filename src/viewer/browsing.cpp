@@ -94,6 +94,21 @@ void show(AppContext& ctx, const QString& path) {
     s.overtaken = false;
     s.showing = true;
     const auto shown = qScopeGuard([&s] { s.showing = false; });
+    // The window on screen gets its picture first: with the full view shown, the one decoded
+    // ahead for it shows before the main window behind it decodes its own.
+    Form3* form3 = ctx.windows.ifLoaded<Form3>();
+    if (form3 && form3->isVisible()) {
+        form1.Tag = path;
+        errorsEndHandler(
+            [&] {  // as the full view shows a picture when it loads
+                form3->setCaption(path);
+                form3->showPicture(path);
+            },
+            [&](const VbError&) { failed = true; });
+        // What was decoded ahead for this picture's neighbours goes too: a held key moves on
+        // faster than decodes come, and the workers are wanted for the newest target.
+        if (s.overtaken) return picture_cache::prefetch(QString(), {}, {});
+    }
     errorsEndHandler(
         [&] {  // as "Öffnen" shows a chosen file
             form1.Tag = path;
@@ -101,18 +116,6 @@ void show(AppContext& ctx, const QString& path) {
             FitPicture(path, *form1.Picture1, *form1.Image1, Form1::kBoxWidth, Form1::kBoxHeight);
         },
         [&](const VbError&) { failed = true; });
-    // What was decoded ahead for this picture's neighbours goes too: a held key moves on
-    // faster than decodes come, and the workers are wanted for the newest target.
-    if (s.overtaken) return picture_cache::prefetch(QString(), {}, {});
-    Form3* form3 = ctx.windows.ifLoaded<Form3>();
-    if (form3 && form3->isVisible()) {
-        errorsEndHandler(
-            [&] {  // as the full view shows a picture when it loads
-                form3->setCaption(path);
-                form3->showPicture(path);
-            },
-            [&](const VbError&) { failed = true; });
-    }
     if (s.overtaken) return picture_cache::prefetch(QString(), {}, {});
     if (failed) ctx.platform.beep();
     decodeNeighboursAhead(ctx, s, path);

@@ -223,8 +223,22 @@ TEST_F(Browsing, ANeighbourDecodedAheadShowsWithoutANewDecode) {
     EXPECT_EQ(picture_cache::hits(), hits + 1);
 }
 
+// What the full view shows when the main window's caption changes.
+struct FullViewAtMainCaption : QObject {
+    FullViewAtMainCaption(QWidget& main, Form3& full) : full(full) {
+        main.installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::WindowTitleChange) shown << full.Image1->picture().path;
+        return false;
+    }
+    Form3& full;
+    QStringList shown;
+};
+
 // In fullscreen the neighbours are decoded ahead at the size the screen shows them, not the
-// window's.
+// window's; and the full view on screen shows the picture before the main window behind it
+// decodes its own.
 TEST_F(Browsing, AFullscreenStepShowsANeighbourDecodedAheadForTheScreen) {
     for (const char* name : {"big1.jpg", "big2.jpg"})
         writePicture(dir.filePath(QString::fromLatin1(name)), 2000, 3000, Qt::red);
@@ -236,9 +250,12 @@ TEST_F(Browsing, AFullscreenStepShowsANeighbourDecodedAheadForTheScreen) {
     press(full, Qt::Key_Right);
     QThreadPool::globalInstance()->waitForDone();
     const int hits = picture_cache::hits();
+    const FullViewAtMainCaption order(form, full);
     press(full, Qt::Key_Left);
     EXPECT_EQ(full.Image1->picture().path, path("big1.jpg"));
     EXPECT_EQ(picture_cache::hits(), hits + 1);
+    EXPECT_EQ(order.shown, QStringList{path("big1.jpg")});
+    expectShown(path("big1.jpg"));
 }
 
 TEST_F(Browsing, AFileDroppedOntoTheMainWindowOpens) {
