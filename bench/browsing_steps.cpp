@@ -3,6 +3,8 @@
 //   - a step to a neighbour decoded ahead: from the key to the picture painted, median and worst
 //     of 10 steps, each after its neighbours had time to decode ahead (target: median <= 16 ms);
 //   - the same step when nothing was decoded ahead, the time of one decode;
+//   - a step to a neighbour decoded ahead in the full view, from the key to the full view's
+//     picture painted (the main window behind it follows), median and worst of 10 steps;
 //   - holding → at 30 keys a second through 200 pictures without waiting: from the last key to
 //     the final picture painted (target: within one decode), and the peak memory of the program
 //     and its decoding workers after stepping through 10 and through 200 pictures (target:
@@ -30,6 +32,7 @@
 #include "platform/platform.h"
 #include "viewer/browsing.h"
 #include "viewer/form1.h"
+#include "viewer/form3.h"
 #include "viewer/picture_cache.h"
 
 namespace {
@@ -168,11 +171,28 @@ int main(int argc, char** argv) {
     const qint64 afterAll = hold(0, count - 1);
     const long peakAll = programAndWorkersPeakKiB();
 
+    // Steps in the full view to neighbours decoded ahead for it.
+    form1.Command3_Click();
+    Form3& form3 = ctx.windows.get<Form3>();
+    QTest::qWaitForWindowExposed(&form3);
+    PaintWatch fullPaints(*form3.Image1);
+    const int fullFrom = std::min(30, count - 11);
+    browsing::show(ctx, pictures[fullFrom]);
+    std::vector<qint64> fullAheads;
+    for (int i = fullFrom + 1; i <= fullFrom + 10; ++i) {
+        settle(2500);
+        clock.start();
+        QTest::keyClick(&form3, Qt::Key_Right);
+        fullAheads.push_back(fullPaints.waitFor(pictures[i], clock));
+    }
+
     std::printf("one decode (no decode ahead), median of 3:  %.0f ms\n", decode);
     std::printf(
         "step to a neighbour decoded ahead, 10 steps: median %.0f ms, worst %lld ms "
         "(target: median <= 16 ms)\n",
         median(aheads), *std::max_element(aheads.begin(), aheads.end()));
+    std::printf("the same in the full view, 10 steps: median %.0f ms, worst %lld ms\n",
+                median(fullAheads), *std::max_element(fullAheads.begin(), fullAheads.end()));
     std::printf(
         "30 keys a second, last key to final picture: %lld ms through 10, %lld ms "
         "through %d (target: within one decode, %.0f ms)\n",
