@@ -26,14 +26,14 @@ void addBytes(const std::uint8_t* __restrict bytes, std::uint16_t* __restrict la
         sums[i] += std::uint32_t(lanes[i]) * std::uint32_t(weight);
 }
 
-// sums -= bytes * weight and next = bytes * weight. The sums may pass below zero on the way;
-// the lanes add more than was taken before they are read, and unsigned arithmetic wraps back.
-void moveWeighted(const std::uint8_t* __restrict bytes, std::uint32_t* __restrict sums,
-                  std::uint32_t* __restrict next, std::size_t count, std::uint16_t weight) {
+// A row shared by two output rows: sums += bytes * here and next = bytes * rest, in one pass.
+void splitWeighted(const std::uint8_t* __restrict bytes, std::uint32_t* __restrict sums,
+                   std::uint32_t* __restrict next, std::size_t count, std::uint16_t here,
+                   std::uint16_t rest) {
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t moved = std::uint32_t(std::uint16_t(bytes[i])) * std::uint32_t(weight);
-        sums[i] -= moved;
-        next[i] = moved;
+        const auto byte = std::uint32_t(std::uint16_t(bytes[i]));
+        sums[i] += byte * std::uint32_t(here);
+        next[i] = byte * std::uint32_t(rest);
     }
 }
 
@@ -42,22 +42,26 @@ void moveWeighted(const std::uint8_t* __restrict bytes, std::uint32_t* __restric
 // the source's pixel count, below 2^32). With 2^bits >= total, k = 40 + bits and
 // m = ceil(2^k / total), m * total = 2^k + e with e < total, so n * m / 2^k exceeds n / total by
 // n * e / (total * 2^k) < n / 2^k < 2^-bits <= 1 / total: too little to reach the next whole
-// number, so the product's whole part is exactly n / total rounded down.
+// number, so the product's whole part is exactly n / total rounded down. n is multiplied shifted
+// up by 24 bits (still below 2^64), so that dividing by 2^k is taking the product's upper 64
+// bits and shifting them by `bits`: shifting all 128 bits by k made the downscaler about a
+// sixth slower where it writes nearly as many pixels as it reads.
 class Divider {
     using Wide = unsigned __int128;
 
 public:
     explicit Divider(std::uint64_t total)
-        : shift_(40 + std::bit_width(total - 1)),
-          reciprocal_(std::uint64_t(((Wide(1) << shift_) + total - 1) / total)),
+        : bits_(std::bit_width(total - 1)),
+          reciprocal_(std::uint64_t(((Wide(1) << (40 + bits_)) + total - 1) / total)),
           half_(total / 2) {}
 
     std::uint32_t operator()(std::uint64_t sum) const {
-        return std::uint32_t((Wide(sum + half_) * reciprocal_) >> shift_);
+        const auto high = std::uint64_t((Wide((sum + half_) << 24) * reciprocal_) >> 64);
+        return std::uint32_t(high >> bits_);
     }
 
 private:
-    int shift_;
+    int bits_;
     std::uint64_t reciprocal_;
     std::uint64_t half_;
 };
@@ -170,22 +174,21 @@ void AreaScaler::addInOrder(const QRgb* row) {
         // and weighted only once the output row is written or the lanes are full.
         addBytes(reinterpret_cast<const std::uint8_t*>(row), lanes_.data(), lanes_.size());
         ++wholeRows_;
-        if (end == boundary)
-            emitRow();
-        else if (wholeRows_ == kLaneRows)
+        if (end == boundary) {
+            writeRow();
+            std::fill(columns_.begin(), columns_.end(), 0);
+        } else if (wholeRows_ == kLaneRows)
             lanesDown();
         return;
     }
 
     // The row is shared by two output rows: `here` of its weight goes to this one and the rest
-    // to the next. It is summed with the whole rows, at their full weight, and the rest taken
-    // back out of this row's sums into the next one's, in one pass.
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(row);
-    addBytes(bytes, lanes_.data(), lanes_.size());
-    ++wholeRows_;
+    // to the next, whose sums it begins (so they need no clearing).
+    lanesDown();
     const std::uint64_t rest = end - boundary;
-    moveWeighted(bytes, columns_.data(), next_.data(), columns_.size(), std::uint16_t(rest));
-    emitRow();
+    splitWeighted(reinterpret_cast<const std::uint8_t*>(row), columns_.data(), next_.data(),
+                  columns_.size(), std::uint16_t(here), std::uint16_t(rest));
+    writeRow();
     std::swap(columns_, next_);
     outputWeight_ = rest;
 }
@@ -198,9 +201,9 @@ void AreaScaler::lanesDown() {
     wholeRows_ = 0;
 }
 
-// Writes the output row being filled and starts the next one; each sum across is divided by the
+// Writes the output row being filled and moves on to the next; each sum across is divided by the
 // weight its output pixel had.
-void AreaScaler::emitRow() {
+void AreaScaler::writeRow() {
     if (outputWeight_ > 0) {
         lanesDown();
         const Divider divided(outputWeight_ * std::uint64_t(source_.width()));
@@ -213,7 +216,6 @@ void AreaScaler::emitRow() {
             line[j] |= opaque;
         });
     }
-    std::fill(columns_.begin(), columns_.end(), 0);
     outputWeight_ = 0;
     ++outputRow_;
 }
@@ -316,7 +318,7 @@ QImage AreaScaler::take() {
     if (scattered_)
         takeScattered();
     else if (outputRow_ < out_.height() && outputWeight_ > 0)
-        emitRow();
+        writeRow();
     return std::move(image_);
 }
 

@@ -48,7 +48,7 @@ private:
     void sumAcross(const Value* values, Put&& put) const;
     void addInOrder(const QRgb* row);
     void lanesDown();
-    void emitRow();
+    void writeRow();
     void scatter();
     void addScattered(int y, const QRgb* row, bool counts);
     void addToOutputPixels(int outputRow, std::uint64_t weight);

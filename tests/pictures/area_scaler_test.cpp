@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <numeric>
 #include <random>
@@ -96,6 +97,64 @@ TEST(AreaScalerTest, EveryPixelIsTheExactAreaAverageOfWhatItCovers) {
     }
 }
 
+const QRgb* rowOf(const QImage& image, int y) {
+    return reinterpret_cast<const QRgb*>(image.constScanLine(y));
+}
+
+// The area average in whole numbers, rounded half up: source pixel sx spans
+// [sx * out, (sx + 1) * out) and output pixel x spans [x * source, (x + 1) * source) on each
+// axis, so every overlap is a whole number and so is every sum.
+QImage integerAverage(const QImage& source, QSize out) {
+    const auto overlapOf = [](std::int64_t i, std::int64_t iLength, std::int64_t o,
+                              std::int64_t oLength) {
+        return std::max<std::int64_t>(
+            0, std::min((i + 1) * iLength, (o + 1) * oLength) - std::max(i * iLength, o * oLength));
+    };
+    const std::int64_t total = std::int64_t(source.width()) * source.height();
+    QImage image(out, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            std::int64_t sums[4] = {0, 0, 0, 0};
+            // Only the source pixels that output pixel (x, y) overlaps.
+            const int sx0 = int(std::int64_t(x) * source.width() / out.width());
+            const int sy0 = int(std::int64_t(y) * source.height() / out.height());
+            const int sx1 = int((std::int64_t(x + 1) * source.width() - 1) / out.width());
+            const int sy1 = int((std::int64_t(y + 1) * source.height() - 1) / out.height());
+            for (int sy = sy0; sy <= sy1; ++sy) {
+                const std::int64_t wy = overlapOf(sy, out.height(), y, source.height());
+                for (int sx = sx0; sx <= sx1; ++sx) {
+                    const std::int64_t w = wy * overlapOf(sx, out.width(), x, source.width());
+                    for (int c = 0; c < 4; ++c)
+                        sums[c] += w * ((rowOf(source, sy)[sx] >> (8 * c)) & 0xFF);
+                }
+            }
+            QRgb pixel = 0;
+            for (int c = 0; c < 4; ++c) pixel |= QRgb((sums[c] + total / 2) / total) << (8 * c);
+            reinterpret_cast<QRgb*>(image.scanLine(y))[x] = pixel;
+        }
+    return image;
+}
+
+TEST(AreaScalerTest, EveryPixelIsTheAverageInWholeNumbersRoundedHalfUp) {
+    // Odd sizes, ratios just below 1 (most rows and columns shared by two output pixels), about
+    // 1:2, and whole and fractional ratios well above.
+    const struct {
+        QSize source, out;
+    } cases[] = {
+        {{2, 1}, {1, 1}},     {{3, 3}, {2, 2}},       {{7, 5}, {6, 4}},
+        {{33, 17}, {32, 16}}, {{101, 77}, {100, 76}}, {{960, 540}, {841, 473}},
+        {{257, 9}, {255, 8}}, {{63, 47}, {32, 24}},   {{64, 48}, {32, 24}},
+        {{65, 49}, {32, 24}}, {{97, 61}, {13, 7}},    {{1000, 3}, {999, 1}},
+        {{1, 40}, {1, 39}},   {{40, 1}, {39, 1}},
+    };
+    for (const auto& c : cases) {
+        const QImage source = randomPremultiplied(c.source, quint32(c.source.width() * 17 + 3));
+        EXPECT_EQ(testing::maxDifference(scaled(source, c.out), integerAverage(source, c.out)), 0)
+            << c.source.width() << "x" << c.source.height() << " -> " << c.out.width() << "x"
+            << c.out.height();
+    }
+}
+
 TEST(AreaScalerTest, HundredsOfBrightPixelsInAnOutputPixelDoNotOverflow) {
     // 600 white pixels per output column, or 600 white rows per output row: more than 16-bit
     // sums can hold.
@@ -171,10 +230,6 @@ TEST(AreaScalerTest, StreamThatEndsEarlyFillsTheRowsItReached) {
     scaler.addRow(black.data());
     EXPECT_EQ(scaler.rowsAdded(), 2);
     EXPECT_EQ(scaler.take().pixel(0, 0), 0xFFFFFFFFu);
-}
-
-const QRgb* rowOf(const QImage& image, int y) {
-    return reinterpret_cast<const QRgb*>(image.constScanLine(y));
 }
 
 TEST(AreaScalerTest, AtItsOwnSizeRowsPassUnchangedAndOpaqueOutputIsOpaque) {
