@@ -156,8 +156,7 @@ std::optional<QImage> decodeFromCheckpoint(QIODevice& device, QSize stored, QRec
     } catch (const VbError&) {
         return {};
     }
-    if (png.failed()) return {};
-    rows.finish();
+    if (png.failed() || !rows.finish()) return {};
     return image;
 }
 

@@ -309,20 +309,40 @@ void PngRows::commit() {
     pending_.clear();
 }
 
-void PngRows::finish() {
-    if (pending_.empty() || failed_) return;
+bool PngRows::finish() {
+    if (failed_) return false;
+    if (row_ >= qint64(layout_.height)) {
+        // After the last row the compressed data ends, with nothing more inflated.
+        uchar scratch[64];
+        while (!ended_) {
+            if (stream_.avail_in == 0 && !refill()) return false;
+            stream_.next_out = scratch;
+            stream_.avail_out = sizeof scratch;
+            const int status = inflate(&stream_, Z_NO_FLUSH);
+            if (stream_.avail_out != sizeof scratch) return false;
+            if (status == Z_STREAM_END)
+                ended_ = true;
+            else if (status != Z_OK && !(status == Z_BUF_ERROR && stream_.avail_in == 0))
+                return false;
+        }
+    }
     // The rest of the chunk, for its checksum.
     std::vector<uchar> rest(kInputBytes);
     while (chunkLeft_ > 0) {
         const qint64 length = std::min<qint64>(chunkLeft_, qint64(rest.size()));
-        if (!readExactly(device_, rest.data(), length)) return;
+        if (!readExactly(device_, rest.data(), length)) return false;
         crc_ = crc32(crc_, rest.data(), uInt(length));
         chunkLeft_ -= length;
     }
     uchar stored[4];
-    if (!readExactly(device_, stored, sizeof stored)) return;
-    if (!crcKnown_ || crc_ == bigEndian32(stored)) commit();
-    pending_.clear();
+    if (!readExactly(device_, stored, sizeof stored)) return false;
+    if (crcKnown_ && crc_ != bigEndian32(stored)) return false;
+    commit();
+    if (row_ < qint64(layout_.height)) return true;
+    // The last row: IEND follows the image data directly, as in all but unusual files.
+    uchar end[12];
+    return readExactly(device_, end, sizeof end) && bigEndian32(end) == 0 &&
+           std::memcmp(end + 4, "IEND", 4) == 0 && bigEndian32(end + 8) == 0xAE426082u;
 }
 
 }  // namespace quorvane::pictures

@@ -51,7 +51,7 @@ public:
     // Checkpoints every `spacing` rows; 0: as many as kIndexBytes allows for the picture.
     explicit PngIndex(qint64 spacing = 0) : spacing_(spacing) {}
 
-    static constexpr size_t kIndexBytes = size_t(4) << 20;
+    static constexpr size_t kIndexBytes = size_t(2) << 20;
 
     // The last checkpoint at or before row, or null.
     const PngCheckpoint* nearest(qint64 row) const;
@@ -85,9 +85,11 @@ public:
     qint64 row() const { return row_; }
     // The next row, unfiltered, rowBytes long; null when the data is damaged or ends before it.
     const uchar* next();
-    // Ends the pass: the checkpoints taken in the IDAT chunk under way go to the index once the
-    // rest of the chunk has been read and its checksum matches.
-    void finish();
+    // Ends the pass: reads the rest of the IDAT chunk under way, whose checksum must match (the
+    // checkpoints taken in it then go to the index), and after the last row the end of the
+    // compressed data and IEND. False when anything there differs: a decode from the top then
+    // says what the file shows.
+    bool finish();
 
 private:
     bool refill();
