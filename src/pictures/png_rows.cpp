@@ -109,7 +109,9 @@ std::optional<PngLayout> readPngLayout(QIODevice& device) {
     qint64 position = layout.headStart;
     for (int chunk = 0; chunk < kMaxHeadChunks; ++chunk) {
         uchar start[8];
-        if (!device.seek(position) || !readExactly(device, start, sizeof start)) return {};
+        if (position + 8 > device.size() || !device.seek(position) ||
+            !readExactly(device, start, sizeof start))
+            return {};
         const quint32 length = bigEndian32(start);
         if (length > kMaxChunkLength) return {};
         if (std::memcmp(start + 4, "IDAT", 4) == 0) {
