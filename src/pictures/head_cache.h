@@ -19,6 +19,9 @@ public:
     qint64 size() const override;
     bool seek(qint64 pos) override;
 
+    // The file seen through this view.
+    QIODevice& file() const { return file_; }
+
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
     qint64 writeData(const char*, qint64) override { return -1; }
