@@ -51,7 +51,7 @@ public:
     // Checkpoints every `spacing` rows; 0: as many as kIndexBytes allows for the picture.
     explicit PngIndex(qint64 spacing = 0) : spacing_(spacing) {}
 
-    static constexpr size_t kIndexBytes = size_t(2) << 20;
+    static constexpr size_t kIndexBytes = size_t(1) << 20;
 
     // The last checkpoint at or before row, or null.
     const PngCheckpoint* nearest(qint64 row) const;
