@@ -66,6 +66,58 @@ private:
     std::uint64_t half_;
 };
 
+// Divides 32-bit sums by one total the same way, for totals up to 2^23 (see writeRow). A sum plus
+// half the total is n < 256 * total <= 2^31. With 2^bits >= total, k = 8 + 2 * bits and
+// m = ceil(2^k / total) = (2^k + e) / total with e < total: n * m / 2^k exceeds n / total by
+// n * e / (total * 2^k) < 1 / total, since n * e < 256 * total * total <= 2^k. A remainder of
+// at most total - 1 plus that stays below the next whole number, so the product's whole part is
+// exactly n / total rounded down. m < 2^(9 + bits) <= 2^32, so n * m < 2^63.
+class NarrowDivider {
+public:
+    static constexpr std::uint64_t kLargestTotal = std::uint64_t(1) << 23;
+
+    explicit NarrowDivider(std::uint32_t total)
+        : bits_(8 + 2 * std::bit_width(total - 1)),
+          reciprocal_(std::uint32_t(((std::uint64_t(1) << bits_) + total - 1) / total)),
+          half_(total / 2) {}
+
+    std::uint32_t operator()(std::uint32_t sum) const {
+        return std::uint32_t((std::uint64_t(sum + half_) * reciprocal_) >> bits_);
+    }
+
+private:
+    int bits_;
+    std::uint32_t reciprocal_;
+    std::uint32_t half_;
+};
+
+// One output row from its column sums in 32-bit arithmetic, as sumAcross and Divider do it in 64:
+// exact where the row's total weight is at most NarrowDivider::kLargestTotal, for then no sum
+// exceeds 255 times it. Source pixel `last`, the last that starts in an output column, gives
+// columnWeight to it and the rest of `full` to the next column (none if it lies wholly inside),
+// so that every column takes the same steps.
+void averageAcross(const std::uint32_t* __restrict columns, const int* __restrict columnStart,
+                   const std::uint32_t* __restrict columnWeight, int width, std::uint32_t full,
+                   std::uint32_t total, QRgb opaque, QRgb* __restrict line) {
+    const NarrowDivider divided(total);
+    std::uint32_t carry[4] = {0, 0, 0, 0};
+    for (int j = 0; j < width; ++j) {
+        const int last = columnStart[j + 1] - 1;
+        std::uint32_t inside[4] = {0, 0, 0, 0};
+        for (int x = columnStart[j]; x < last; ++x)
+            for (int c = 0; c < 4; ++c) inside[c] += columns[x * 4 + c];
+        const std::uint32_t here = columnWeight[last], rest = full - here;
+        std::uint8_t pixel[4];
+        for (int c = 0; c < 4; ++c) {
+            const std::uint32_t value = columns[last * 4 + c];
+            pixel[c] = std::uint8_t(divided(inside[c] * full + carry[c] + value * here));
+            carry[c] = value * rest;
+        }
+        std::memcpy(line + j, pixel, 4);
+        line[j] |= opaque;
+    }
+}
+
 }  // namespace
 
 // Across one row: each output pixel gets the values of its source pixels (four channels each)
@@ -206,9 +258,19 @@ void AreaScaler::lanesDown() {
 void AreaScaler::writeRow() {
     if (outputWeight_ > 0) {
         lanesDown();
-        const Divider divided(outputWeight_ * std::uint64_t(source_.width()));
+        const std::uint64_t total = outputWeight_ * std::uint64_t(source_.width());
         auto* line = reinterpret_cast<QRgb*>(image_.scanLine(outputRow_));
         const QRgb opaque = image_.format() == QImage::Format_RGB32 ? 0xFF000000u : 0u;
+        if (total <= NarrowDivider::kLargestTotal) {
+            // Sources up to 2^23 pixels, as photos decoded at a fraction of their size: the
+            // same sums in 32 bits, a few per cent quicker where nearly every pixel is written.
+            averageAcross(columns_.data(), columnStart_.data(), columnWeight_.data(), out_.width(),
+                          std::uint32_t(out_.width()), std::uint32_t(total), opaque, line);
+            outputWeight_ = 0;
+            ++outputRow_;
+            return;
+        }
+        const Divider divided(total);
         sumAcross(columns_.data(), [&](int j, const std::uint64_t* sums) {
             std::uint8_t pixel[4];
             for (int c = 0; c < 4; ++c) pixel[c] = std::uint8_t(divided(sums[c]));

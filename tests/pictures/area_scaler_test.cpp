@@ -137,15 +137,17 @@ QImage integerAverage(const QImage& source, QSize out) {
 
 TEST(AreaScalerTest, EveryPixelIsTheAverageInWholeNumbersRoundedHalfUp) {
     // Odd sizes, ratios just below 1 (most rows and columns shared by two output pixels), about
-    // 1:2, and whole and fractional ratios well above.
+    // 1:2, and whole and fractional ratios well above; last, rows of weight 2^23 (the source's
+    // pixel count), the most that the 32-bit path takes, and just above it.
     const struct {
         QSize source, out;
     } cases[] = {
-        {{2, 1}, {1, 1}},     {{3, 3}, {2, 2}},       {{7, 5}, {6, 4}},
-        {{33, 17}, {32, 16}}, {{101, 77}, {100, 76}}, {{960, 540}, {841, 473}},
-        {{257, 9}, {255, 8}}, {{63, 47}, {32, 24}},   {{64, 48}, {32, 24}},
-        {{65, 49}, {32, 24}}, {{97, 61}, {13, 7}},    {{1000, 3}, {999, 1}},
-        {{1, 40}, {1, 39}},   {{40, 1}, {39, 1}},
+        {{2, 1}, {1, 1}},          {{3, 3}, {2, 2}},       {{7, 5}, {6, 4}},
+        {{33, 17}, {32, 16}},      {{101, 77}, {100, 76}}, {{960, 540}, {841, 473}},
+        {{257, 9}, {255, 8}},      {{63, 47}, {32, 24}},   {{64, 48}, {32, 24}},
+        {{65, 49}, {32, 24}},      {{97, 61}, {13, 7}},    {{1000, 3}, {999, 1}},
+        {{1, 40}, {1, 39}},        {{40, 1}, {39, 1}},     {{4096, 2048}, {4095, 3}},
+        {{4097, 2048}, {4095, 3}},
     };
     for (const auto& c : cases) {
         const QImage source = randomPremultiplied(c.source, quint32(c.source.width() * 17 + 3));
