@@ -1,0 +1,59 @@
+#pragma once
+// Where each MCU row of a JPEG's coded data starts, learnt by following the data from the top
+// once: the bit it starts at and the decoder's state there (each component's DC value, the
+// restart markers to come). A later decode of a part of the picture starts at the row above it
+// instead of decoding everything before (jpeg_splice). Following the data takes only the Huffman
+// decoding, no dequantising or inverse DCT; the index is learnt as far as a decode needs and
+// extended by later ones. Data it cannot follow (a code no table has, a marker or the file's end
+// where data should be, restart markers out of order) ends the index there: the rows below
+// decode from the top, as libjpeg copes with such data itself.
+
+#include <QIODevice>
+#include <array>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "pictures/jpeg_huffman.h"
+#include "pictures/jpeg_scan_layout.h"
+
+namespace quorvane::pictures {
+
+struct JpegRowEntry {
+    qint64 offset = 0;                // the file's byte that holds the row's first coded bit
+    int bit = 0;                      // how many of its bits (from the highest) end the row before
+    std::array<int, 4> predictors{};  // each component's DC value before the row, in scan order
+    int restartsToGo = 0;             // MCUs before the next restart marker
+    int nextRestart = 0;              // that marker's number, 0..7
+};
+
+class JpegRowIndex {
+public:
+    // Nothing when a table of the layout is one libjpeg would refuse.
+    static std::unique_ptr<JpegRowIndex> make(const JpegScanLayout& layout);
+
+    const JpegScanLayout& layout() const { return layout_; }
+    const HuffmanTable& dcTable(int component) const;
+    const HuffmanTable& acTable(int component) const;
+
+    // The entry of MCU row `row` (0 is the first), following the data on the device (the file
+    // the layout was read from) as far as that row if it is not known yet; nothing when the data
+    // cannot be followed that far. Safe to call from several threads.
+    std::optional<JpegRowEntry> entry(QIODevice& device, int row);
+
+    // How many rows have an entry; memory is about 40 bytes a row.
+    int rowsKnown() const;
+
+private:
+    explicit JpegRowIndex(const JpegScanLayout& layout) : layout_(layout) {}
+    void follow(QIODevice& device, int row);
+
+    JpegScanLayout layout_;
+    std::vector<HuffmanTable> dc_, ac_;  // per component, in scan order
+    mutable std::mutex mutex_;
+    std::vector<JpegRowEntry> rows_;
+    bool ended_ = false;  // the data could not be followed beyond the last entry
+};
+
+}  // namespace quorvane::pictures
