@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QtEndian>
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <optional>
@@ -151,6 +152,25 @@ QImage streamRows(Decompressor& d, QRect scaled, int firstColumn, QSize out,
     return scaler.take();
 }
 
+// The MCU columns of a file without restart markers to decode of a clip's `scaled` pixels at
+// 1/den, between points of the index: those of the clip and one more on either side, which its
+// edges are upsampled from. Nothing when that is every column.
+struct Columns {
+    int from = 0, to = 0;
+};
+std::optional<Columns> columnsOf(const JpegRowIndex& index, QRect scaled, int den) {
+    const JpegScanLayout& layout = index.layout();
+    const int step = index.columnStep(), perRow = layout.mcusPerRow;
+    if (step == 0) return {};
+    const int first = scaled.x() * den / layout.mcuWidth;
+    const int end = std::min(perRow, ((scaled.right() + 1) * den + layout.mcuWidth - 1) /
+                                         layout.mcuWidth);  // after the last
+    const Columns columns{std::max(0, first - 1) / step * step,
+                          std::min(perRow, (end + step) / step * step)};
+    if (columns.from == 0 && columns.to == perRow) return {};
+    return columns;
+}
+
 // The clip decoded from the row index, from the MCU row above its first instead of from the top;
 // nothing when the file has no index that far or its stream cannot be made, and the caller
 // decodes from the top.
@@ -165,9 +185,20 @@ std::optional<QImage> decodeFromIndex(QIODevice& device, const Header& header, Q
     if (!start) return {};
     const std::shared_ptr<JpegRowIndex> index = jpeg_index_cache::indexFor(device, *layout);
     if (!index) return {};
-    const std::optional<JpegRowEntry> entry = index->entry(device, start->row);
-    if (!entry) return {};
-    std::optional<JpegSplice> splice = spliceAt(*index, *start, *entry, device);
+    const QRect scaled = scaledClip(header.stored, clip, den);
+    std::optional<JpegSplice> splice;
+    if (const std::optional<Columns> columns = columnsOf(*index, scaled, den)) {
+        // Only the clip's columns of MCUs, one more on either side, come from the file.
+        const int lastPixel = std::min((scaled.bottom() + 1) * den, layout->height) - 1;
+        const int last = std::min(layout->mcuRows - 1, lastPixel / layout->mcuHeight + 1);
+        const auto spans = index->spans(device, start->row, last, columns->from, columns->to);
+        if (!spans) return {};
+        splice = spliceColumns(*index, start->row, *spans, columns->from, columns->to, device);
+    } else {
+        const std::optional<JpegRowEntry> entry = index->entry(device, start->row);
+        if (!entry) return {};
+        splice = spliceAt(*index, *start, *entry, device);
+    }
     if (!splice) return {};
     const int shift = splice->shift / den;
     Decompressor d(device, std::move(splice->pieces));
@@ -175,7 +206,6 @@ std::optional<QImage> decodeFromIndex(QIODevice& device, const Header& header, Q
     const bool cmyk = d.info.num_components == 4;
     const QByteArray icc = cmyk ? iccProfile(d) : QByteArray();
     if (!startDecompress(d, den, cmyk)) return {};
-    const QRect scaled = scaledClip(header.stored, clip, den);
     if (scaled.width() < out.width() || scaled.height() < out.height()) return {};
     const int firstColumn = cropColumns(d, scaled.x(), scaled.width());
     if (firstColumn < 0 || !skipRows(d, scaled.y() - shift)) return {};

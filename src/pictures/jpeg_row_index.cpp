@@ -1,6 +1,8 @@
 #include "pictures/jpeg_row_index.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 
 #include "pictures/interruption.h"
 
@@ -154,6 +156,13 @@ bool readBlock(CodedBits& in, const HuffmanTable& dc, const HuffmanTable& ac, in
 
 }  // namespace
 
+JpegRowIndex::JpegRowIndex(const JpegScanLayout& layout) : layout_(layout) {
+    if (layout.restartInterval == 0) {
+        step_ = std::max(16, (layout.mcusPerRow + 31) / 32);
+        pointsPerRow_ = (layout.mcusPerRow - 1) / step_;
+    }
+}
+
 std::unique_ptr<JpegRowIndex> JpegRowIndex::make(const JpegScanLayout& layout) {
     std::unique_ptr<JpegRowIndex> index(new JpegRowIndex(layout));
     for (const JpegScanLayout::Component& c : layout.components) {
@@ -186,54 +195,99 @@ int JpegRowIndex::rowsKnown() const {
 
 std::optional<JpegRowEntry> JpegRowIndex::entry(QIODevice& device, int row) {
     const std::lock_guard lock(mutex_);
-    if (row < 0 || row >= layout_.mcuRows) return {};
-    if (row >= int(rows_.size()) && !ended_) follow(device, row);
-    if (row >= int(rows_.size())) return {};
+    if (row < 0 || row >= layout_.mcuRows || !follow(device, row)) return {};
     return rows_[std::size_t(row)];
 }
 
-void JpegRowIndex::follow(QIODevice& device, int row) {
+JpegPoint JpegRowIndex::pointAt(int row, int column) const {
+    if (column % layout_.mcusPerRow == 0) {
+        const JpegRowEntry& e = rows_[std::size_t(row + column / layout_.mcusPerRow)];
+        return {e.offset, e.bit, e.predictors};
+    }
+    const Kept& k = points_[std::size_t(row * pointsPerRow_ + column / step_ - 1)];
+    JpegPoint point{k.offset, k.bit, {}};
+    for (std::size_t c = 0; c < 4; ++c) point.predictors[c] = k.predictors[c];
+    return point;
+}
+
+std::optional<std::vector<JpegRowIndex::Span>> JpegRowIndex::spans(QIODevice& device, int first,
+                                                                   int last, int from, int to) {
+    const std::lock_guard lock(mutex_);
+    const int perRow = layout_.mcusPerRow;
+    if (step_ == 0 || first < 0 || first > last || last >= layout_.mcuRows || from < 0 ||
+        from >= to || to > perRow || from % step_ != 0 || (to % step_ != 0 && to != perRow) ||
+        !follow(device, last + 1))
+        return {};
+    std::vector<Span> result;
+    for (int row = first; row <= last; ++row)
+        result.push_back({pointAt(row, from), row < last ? pointAt(row, to) : JpegPoint{}});
+    return result;
+}
+
+bool JpegRowIndex::follow(QIODevice& device, int rows) {
+    if (done_ >= rows) return true;
+    if (ended_) return false;
+    ended_ = true;  // until the rows asked for are followed
     JpegRowEntry state = rows_.back();
     CodedBits in(device, state.offset);
     in.fill();
     in.drop(state.bit);
     const int interval = layout_.restartInterval;
     const int components = int(layout_.components.size());
-    ended_ = true;  // until the rows asked for are followed
-    while (int(rows_.size()) <= row) {
+    std::vector<Kept> points;
+    while (done_ < rows) {
         checkInterruption();
+        points.clear();
         for (int mcu = 0; mcu < layout_.mcusPerRow; ++mcu) {
             if (interval > 0) {
                 if (state.restartsToGo == 0) {
-                    if (!in.restart(state.nextRestart)) return;
+                    if (!in.restart(state.nextRestart)) return false;
                     state.nextRestart = (state.nextRestart + 1) & 7;
                     state.restartsToGo = interval;
                     state.predictors = {};
                 }
                 --state.restartsToGo;
+            } else if (mcu > 0 && mcu % step_ == 0) {
+                if (in.count() < 32) in.fill();
+                if (in.overran()) return false;
+                Kept point;
+                int bit = 0;
+                in.position(point.offset, bit);
+                point.bit = std::uint8_t(bit);
+                for (std::size_t c = 0; c < 4; ++c) {
+                    if (state.predictors[c] < INT16_MIN || state.predictors[c] > INT16_MAX)
+                        return false;
+                    point.predictors[c] = std::int16_t(state.predictors[c]);
+                }
+                points.push_back(point);
             }
             for (int c = 0; c < components; ++c) {
                 const int blocks = layout_.blocksOf(layout_.components[std::size_t(c)]);
                 for (int b = 0; b < blocks; ++b)
                     if (!readBlock(in, dc_[std::size_t(c)], ac_[std::size_t(c)],
                                    state.predictors[std::size_t(c)]))
-                        return;
+                        return false;
             }
         }
-        if (in.overran()) return;
-        // A row that starts at a restart marker starts after it.
-        if (interval > 0 && state.restartsToGo == 0) {
-            if (!in.restart(state.nextRestart)) return;
-            state.nextRestart = (state.nextRestart + 1) & 7;
-            state.restartsToGo = interval;
-            state.predictors = {};
+        if (in.overran()) return false;
+        if (done_ + 1 < layout_.mcuRows) {
+            // A row that starts at a restart marker starts after it.
+            if (interval > 0 && state.restartsToGo == 0) {
+                if (!in.restart(state.nextRestart)) return false;
+                state.nextRestart = (state.nextRestart + 1) & 7;
+                state.restartsToGo = interval;
+                state.predictors = {};
+            }
+            if (in.count() < 32) in.fill();
+            if (in.ended()) return false;
+            in.position(state.offset, state.bit);
         }
-        if (in.count() < 32) in.fill();
-        if (in.ended()) return;
-        in.position(state.offset, state.bit);
-        rows_.push_back(state);
+        points_.insert(points_.end(), points.begin(), points.end());
+        ++done_;
+        if (done_ < layout_.mcuRows) rows_.push_back(state);
     }
     ended_ = false;
+    return true;
 }
 
 }  // namespace quorvane::pictures

@@ -20,6 +20,13 @@
 
 namespace quorvane::pictures {
 
+// Where an MCU in the middle of a row starts, in a file without restart markers.
+struct JpegPoint {
+    qint64 offset = 0;
+    int bit = 0;
+    std::array<int, 4> predictors{};
+};
+
 struct JpegRowEntry {
     qint64 offset = 0;                // the file's byte that holds the row's first coded bit
     int bit = 0;                      // how many of its bits (from the highest) end the row before
@@ -42,18 +49,43 @@ public:
     // cannot be followed that far. Safe to call from several threads.
     std::optional<JpegRowEntry> entry(QIODevice& device, int row);
 
-    // How many rows have an entry; memory is about 40 bytes a row.
+    // In a file without restart markers, points every columnStep() MCUs along each row too, so
+    // that a narrow part decodes only its own columns of the rows. For the rows first..last,
+    // the points at MCU columns `from` and `to` (multiples of the step, or the row's end for
+    // `to`: the next row's start), following the data as far as needed; nothing when it cannot
+    // be followed that far. The last row's point at `to` is left out.
+    struct Span {
+        JpegPoint from, to;
+    };
+    std::optional<std::vector<Span>> spans(QIODevice& device, int first, int last, int from,
+                                           int to);
+    // 0 for a file with restart markers: no points in the rows.
+    int columnStep() const { return step_; }
+
+    // How many rows have an entry. Memory is about 40 bytes a row and 24 for each of at most 32
+    // points in it.
     int rowsKnown() const;
 
 private:
-    explicit JpegRowIndex(const JpegScanLayout& layout) : layout_(layout) {}
-    void follow(QIODevice& device, int row);
+    explicit JpegRowIndex(const JpegScanLayout& layout);
+    bool follow(QIODevice& device, int rows);
+    JpegPoint pointAt(int row, int column) const;
+
+    // A point as kept: DC values of real pictures fit in 16 bits.
+    struct Kept {
+        qint64 offset = 0;
+        std::array<std::int16_t, 4> predictors{};
+        std::uint8_t bit = 0;
+    };
 
     JpegScanLayout layout_;
     std::vector<HuffmanTable> dc_, ac_;  // per component, in scan order
+    int step_ = 0, pointsPerRow_ = 0;
     mutable std::mutex mutex_;
     std::vector<JpegRowEntry> rows_;
-    bool ended_ = false;  // the data could not be followed beyond the last entry
+    std::vector<Kept> points_;  // pointsPerRow_ for each row followed
+    int done_ = 0;              // rows followed to their end
+    bool ended_ = false;        // the data could not be followed beyond them
 };
 
 }  // namespace quorvane::pictures

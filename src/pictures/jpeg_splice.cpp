@@ -158,6 +158,53 @@ int blockBits(const HuffmanTable& dc, const HuffmanTable& ac, int difference) {
     return dc.code(bits).length + bits + ac.code(0).length;
 }
 
+// Made MCUs, `mcus` of them, that take the DC values from `from` to `to`'s and end at its bit
+// of a byte. False when the tables cannot write them.
+bool putRun(BitWriter& out, const JpegRowIndex& index, qint64 mcus, const std::array<int, 4>& from,
+            const JpegPoint& to) {
+    const JpegScanLayout& layout = index.layout();
+    const int components = int(layout.components.size());
+    std::vector<std::vector<int>> dcParts(static_cast<std::size_t>(components));
+    int bits = out.pending();
+    for (int c = 0; c < components; ++c) {
+        const qint64 blocks = mcus * layout.blocksOf(layout.components[std::size_t(c)]);
+        std::optional<std::vector<int>> parts =
+            differences(to.predictors[std::size_t(c)] - from[std::size_t(c)], index.dcTable(c),
+                        int(std::min<qint64>(blocks, 64)));
+        if (!parts) return false;
+        for (const int part : *parts)
+            bits += blockBits(index.dcTable(c), index.acTable(c), part) -
+                    blockBits(index.dcTable(c), index.acTable(c), 0);
+        bits = (bits + int(blocks % 8) * blockBits(index.dcTable(c), index.acTable(c), 0)) % 8;
+        dcParts[std::size_t(c)] = std::move(*parts);
+    }
+    std::optional<Padding> pads = padding(index, ((to.bit - bits) % 8 + 8) % 8);
+    if (!pads) return false;
+    const std::vector<int> none;
+    for (qint64 mcu = 0; mcu < mcus; ++mcu)
+        for (int c = 0; c < components; ++c) {
+            const int blocks = layout.blocksOf(layout.components[std::size_t(c)]);
+            const std::vector<int>& parts = dcParts[std::size_t(c)];
+            for (int b = 0; b < blocks; ++b) {
+                const qint64 at = mcu * blocks + b;
+                if (!putBlock(out, index.dcTable(c), index.acTable(c),
+                              at < qint64(parts.size()) ? parts[std::size_t(at)] : 0,
+                              at == 0 ? pads->sizes[std::size_t(c)] : none))
+                    return false;
+            }
+        }
+    return out.pending() == to.bit;
+}
+
+// The header pieces of a stream whose frame is `height` rows high.
+std::vector<SourcePiece> headerPieces(const JpegScanLayout& layout, qint64 height) {
+    QByteArray heightBytes(2, '\0');
+    heightBytes[0] = char(height >> 8);
+    heightBytes[1] = char(height & 0xFF);
+    return {
+        {0, layout.heightAt, {}}, {0, 0, heightBytes}, {layout.heightAt + 2, layout.dataStart, {}}};
+}
+
 }  // namespace
 
 std::optional<SpliceStart> spliceStart(const JpegScanLayout& layout, int row) {
@@ -261,16 +308,66 @@ std::optional<JpegSplice> spliceAt(const JpegRowIndex& index, SpliceStart start,
     splice.height = int(height);
     splice.shift = (row - madeRows) * layout.mcuHeight;
     splice.madeRows = madeRows * layout.mcuHeight;
-    QByteArray heightBytes(2, '\0');
-    heightBytes[0] = char(height >> 8);
-    heightBytes[1] = char(height & 0xFF);
-    splice.pieces = {{0, layout.heightAt, {}},
-                     {0, 0, heightBytes},
-                     {layout.heightAt + 2, layout.dataStart, {}},
-                     {0, 0, out.bytes()},
-                     {resume, -1, {}}};
-    if (out.bytes().isEmpty()) splice.pieces.erase(splice.pieces.begin() + 3);
+    splice.pieces = headerPieces(layout, height);
+    if (!out.bytes().isEmpty()) splice.pieces.push_back({0, 0, out.bytes()});
+    splice.pieces.push_back({resume, -1, {}});
     return splice;
+}
+
+}  // namespace quorvane::pictures
+
+namespace quorvane::pictures {
+
+std::optional<JpegSplice> spliceColumns(const JpegRowIndex& index, int row,
+                                        const std::vector<JpegRowIndex::Span>& rows, int from,
+                                        int to, QIODevice& device) {
+    const JpegScanLayout& layout = index.layout();
+    const qint64 perRow = layout.mcusPerRow;
+    if (row < 1 || rows.empty() || layout.restartInterval != 0) return {};
+    const qint64 height = qint64(layout.height) - qint64(row - 1) * qint64(layout.mcuHeight);
+    JpegSplice splice;
+    splice.height = int(height);
+    splice.shift = (row - 1) * layout.mcuHeight;
+    splice.madeRows = layout.mcuHeight;
+    splice.pieces = headerPieces(layout, height);
+
+    BitWriter out;
+    std::array<int, 4> predictors{};
+    qint64 made = perRow + from;  // the made row, and the first row's columns before the part
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const JpegPoint& start = rows[i].from;
+        if (!putRun(out, index, made, predictors, start)) return {};
+        // The part's coded data: its first byte shared with the made bits, the bytes up to the
+        // one its end is in, and that one's bits up to the end.
+        char byte = 0, after = 0;
+        qint64 resume = start.offset;
+        if (start.bit > 0) {
+            if (!device.seek(start.offset) || !device.getChar(&byte)) return {};
+            out.finish(uchar(byte));
+            resume = start.offset + 1;
+            if (uchar(byte) == 0xFF) {
+                if (!device.getChar(&after) || after != 0) return {};
+                ++resume;
+            }
+        }
+        if (!out.bytes().isEmpty()) splice.pieces.push_back({0, 0, out.bytes()});
+        out.bytes().clear();
+        const bool lastRow = i + 1 == rows.size();
+        if (lastRow) {  // the rest of the file: the decode ends in this row
+            splice.pieces.push_back({resume, -1, {}});
+            return splice;
+        }
+        const JpegPoint& end = rows[i].to;
+        if (end.offset < resume) return {};
+        if (end.offset > resume) splice.pieces.push_back({resume, end.offset, {}});
+        if (end.bit > 0) {
+            if (!device.seek(end.offset) || !device.getChar(&byte)) return {};
+            out.put(uchar(byte) >> (8 - end.bit), end.bit);
+        }
+        predictors = end.predictors;
+        made = perRow - to + from;
+    }
+    return {};
 }
 
 }  // namespace quorvane::pictures

@@ -39,4 +39,13 @@ std::optional<SpliceStart> spliceStart(const JpegScanLayout& layout, int row);
 std::optional<JpegSplice> spliceAt(const JpegRowIndex& index, SpliceStart start,
                                    const JpegRowEntry& entry, QIODevice& device);
 
+// The same from row `row` (at least 1) of a file without restart markers for a part of the
+// columns: in each row only the MCUs from column `from` up to `to` are the file's, with the
+// points `rows` gives for them (the index's spans, from `row` on), the others are made. The rows
+// of the part are bit for bit those of the whole file where the part's columns have an MCU of the
+// file's on either side.
+std::optional<JpegSplice> spliceColumns(const JpegRowIndex& index, int row,
+                                        const std::vector<JpegRowIndex::Span>& rows, int from,
+                                        int to, QIODevice& device);
+
 }  // namespace quorvane::pictures
