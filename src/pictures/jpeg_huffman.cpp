@@ -20,6 +20,9 @@ std::optional<HuffmanTable> HuffmanTable::make(const HuffmanSpec& spec, bool dc)
         if (count > 0) {
             table.valueOffset_[std::size_t(length)] = std::int32_t(index) - std::int32_t(code);
             for (int i = 0; i < count; ++i, ++code, ++index) {
+                // More codes of this length than its bits can tell apart, or one of all ones:
+                // libjpeg refuses both.
+                if (code + 1 >= (1U << length)) return {};
                 const std::uint8_t symbol = spec.symbols[index];
                 if (table.codes_[symbol].length == 0)
                     table.codes_[symbol] = {std::uint16_t(code), std::uint8_t(length)};
@@ -31,9 +34,6 @@ std::optional<HuffmanTable> HuffmanTable::make(const HuffmanSpec& spec, bool dc)
             }
             table.maxCode_[std::size_t(length)] = std::int32_t(code) - 1;
         }
-        // More codes of this length than its bits can tell apart, or one of all ones: libjpeg
-        // refuses both.
-        if (code >= (1U << length)) return {};
         code <<= 1;
     }
     table.maxCode_[17] = 0x7FFFFFFF;  // ends the search in decodeLong

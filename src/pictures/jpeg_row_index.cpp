@@ -74,7 +74,8 @@ public:
     // restart marker `number`. False for anything else.
     bool restart(int number) {
         if (count_ < 32) fill();
-        if (!marker_ || count_ - padding_ >= 8) return false;
+        // An interval that needed bits beyond its data is one libjpeg warned of and made up.
+        if (overran() || !marker_ || count_ - padding_ >= 8) return false;
         bits_ = 0;
         count_ = padding_ = 0;
         marker_ = false;
@@ -201,10 +202,11 @@ std::optional<JpegRowEntry> JpegRowIndex::entry(QIODevice& device, int row) {
 
 JpegPoint JpegRowIndex::pointAt(int row, int column) const {
     if (column % layout_.mcusPerRow == 0) {
-        const JpegRowEntry& e = rows_[std::size_t(row + column / layout_.mcusPerRow)];
+        const JpegRowEntry& e = rows_[std::size_t(row) + std::size_t(column / layout_.mcusPerRow)];
         return {e.offset, e.bit, e.predictors};
     }
-    const Kept& k = points_[std::size_t(row * pointsPerRow_ + column / step_ - 1)];
+    const Kept& k =
+        points_[std::size_t(row) * std::size_t(pointsPerRow_) + std::size_t(column / step_) - 1];
     JpegPoint point{k.offset, k.bit, {}};
     for (std::size_t c = 0; c < 4; ++c) point.predictors[c] = k.predictors[c];
     return point;

@@ -47,7 +47,7 @@ bool readHuffmanTables(const Segment& s, std::array<HuffmanSpec, 4>& dc,
         if (total > 256 || at + 17 + total > s.size()) return false;
         for (int i = 0; i < total; ++i) spec.symbols.push_back(std::uint8_t(s.byte(at + 17 + i)));
         (tableClass == 0 ? dc : ac)[std::size_t(id)] = std::move(spec);
-        defined[std::size_t(tableClass * 4 + id)] = true;
+        defined[std::size_t(tableClass) * 4 + std::size_t(id)] = true;
         at += 17 + total;
     }
     return true;
@@ -115,7 +115,7 @@ std::optional<JpegScanLayout> readScanLayout(QIODevice& device) {
                 const JpegScanLayout::Component component{f->h, f->v, tables >> 4, tables & 15};
                 if (component.dcTable > 3 || component.acTable > 3 ||
                     !defined[std::size_t(component.dcTable)] ||
-                    !defined[std::size_t(4 + component.acTable)])
+                    !defined[4 + std::size_t(component.acTable)])
                     return {};
                 layout.components.push_back(component);
             }

@@ -17,6 +17,7 @@
 
 #include "pictures/backend_checks.h"
 #include "pictures/backends.h"
+#include "pictures/jpeg_huffman.h"
 #include "pictures/jpeg_index_cache.h"
 #include "pictures/jpeg_row_index.h"
 #include "pictures/jpeg_scan_layout.h"
@@ -190,7 +191,48 @@ TEST(JpegRowIndex, FilesItCannotFollowDecodeFromTheTopAsBefore) {
         const QImage fromIndex = decodedBy(broken, part, part.size(), true);
         EXPECT_EQ(testing::maxDifference(fromIndex, fromTop), 0);
     }
+    // A restart interval short of its data, which libjpeg warns of and makes up: as from the top.
+    // It ends in the middle of a row.
+    JpegOptions restarting;
+    restarting.restartInterval = 5;
+    QByteArray shortened = jpegOf(scene, restarting);
+    const qsizetype marker = shortened.indexOf(QByteArray("\xFF\xD3", 2));
+    ASSERT_GT(marker, 40);
+    shortened.remove(marker - 30, 30);
+    for (const QRect part : {QRect(0, 100, 301, 60), clip}) {
+        const int topError =
+            testing::errorOf([&] { decodedBy(shortened, part, part.size(), false); });
+        EXPECT_EQ(testing::errorOf([&] { decodedBy(shortened, part, part.size(), true); }),
+                  topError);
+
+    }
     EXPECT_EQ(testing::maxDifference(decodedBy(jpeg, clip, clip.size(), true), whole), 0);
+}
+
+// Tables are refused where libjpeg refuses them: more codes of a length than its bits hold, or a
+// code of all ones.
+TEST(JpegRowIndex, HuffmanTablesAreBuiltAndRefusedAsLibjpegDoes) {
+    const auto spec = [](std::vector<int> counts, std::vector<std::uint8_t> symbols) {
+        HuffmanSpec s;
+        for (std::size_t i = 0; i < counts.size(); ++i) s.counts[i] = std::uint8_t(counts[i]);
+        s.symbols = std::move(symbols);
+        return s;
+    };
+    const std::optional<HuffmanTable> table =
+        HuffmanTable::make(spec({0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 2}, {1, 2, 3, 7, 9}), false);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->decode(0b10u << 14).symbol, 3);
+    EXPECT_EQ(table->decode(0b10u << 14).length, 2);
+    EXPECT_EQ(table->decode(0b11000000001u << 5).symbol, 9);  // beyond the look-up
+    EXPECT_EQ(table->decode(0b11000000001u << 5).length, 11);
+    EXPECT_EQ(table->decode(0xFFFF).length, 0);  // no code
+    EXPECT_EQ(table->code(7).bits, 0b11000000000);
+    EXPECT_EQ(table->code(7).length, 11);
+
+    EXPECT_FALSE(HuffmanTable::make(spec({3}, {1, 2, 3}), false));
+    EXPECT_FALSE(HuffmanTable::make(spec({1, 2}, {1, 2, 3}), false));        // 11: all ones
+    EXPECT_FALSE(HuffmanTable::make(spec({0, 5}, {1, 2, 3, 4, 5}), false));  // over full
+    EXPECT_FALSE(HuffmanTable::make(spec({0, 1}, {16}), true));              // DC above 15
 }
 
 // The index of a file is kept for its later decodes, and a file written anew gets a new one.
