@@ -2,7 +2,9 @@
 // One decoding library behind one small interface. The loader picks the backend whose format the
 // file's first bytes show, reads the header through it, and then asks it for a part of the stored
 // picture at exactly the size it is shown. A backend reads only from the device it is handed (the
-// decoding worker has descriptors, never paths) and keeps no state between calls.
+// decoding worker has descriptors, never paths). Its decodes depend on the file alone: the one
+// state kept between calls is the JPEG backend's row index of the last few files it decoded
+// (jpeg_index_cache), which only lets a later part of the same file start nearer its rows.
 
 #include <QByteArray>
 #include <QByteArrayView>
