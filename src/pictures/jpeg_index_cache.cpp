@@ -16,7 +16,10 @@ namespace quorvane::pictures::jpeg_index_cache {
 
 namespace {
 
-constexpr std::size_t kFiles = 4;  // at most 4 x 8192 rows x 40 bytes: under 2 MB
+// The files kept, and the memory their indexes may take together; the newest is kept whatever
+// its size (about 7 MB at most, for 65535 x 65535 pixels in 4:4:4).
+constexpr std::size_t kFiles = 4;
+constexpr std::size_t kBytes = std::size_t(8) << 20;
 
 struct FileKey {
     dev_t device = 0;
@@ -81,7 +84,15 @@ std::shared_ptr<JpegRowIndex> indexFor(QIODevice& device, const JpegScanLayout& 
     std::shared_ptr<JpegRowIndex> index = JpegRowIndex::make(layout);
     if (!index) return {};
     c.files.emplace_front(*key, index);
-    if (c.files.size() > kFiles) c.files.pop_back();
+    // The older files go once the newer ones are as many, or as large, as are kept.
+    std::size_t bytes = 0, files = 0;
+    for (auto it = c.files.begin(); it != c.files.end(); ++it) {
+        bytes += it->second->bytes();
+        if (++files > 1 && (bytes > kBytes || files > kFiles)) {
+            c.files.erase(it, c.files.end());
+            break;
+        }
+    }
     return index;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// The JPEG row indexes this process has learnt, for the few files decoded last: a decoding
-// worker lives for many requests, and every zoom into a picture asks it for parts of the same
-// file. A file is known by what fstat says of its descriptor (device, inode, size, times of
-// change) and by its first bytes, so that a file changed in any way gets a new index.
+// The JPEG row indexes this process has learnt, for the few files decoded last (at most 4, in
+// no more than 8 MB together unless the newest alone takes more): a decoding worker lives for
+// many requests, and every zoom into a picture asks it for parts of the same file. A file is
+// known by what fstat says of its descriptor (device, inode, size, times of change) and by its
+// first bytes, so that a file changed in any way gets a new index.
 
 #include <QIODevice>
 #include <memory>

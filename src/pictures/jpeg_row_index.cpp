@@ -194,6 +194,11 @@ int JpegRowIndex::rowsKnown() const {
     return int(rows_.size());
 }
 
+std::size_t JpegRowIndex::bytes() const {
+    const std::lock_guard lock(mutex_);
+    return rows_.capacity() * sizeof(JpegRowEntry) + points_.capacity() * sizeof(Kept);
+}
+
 std::optional<JpegRowEntry> JpegRowIndex::entry(QIODevice& device, int row) {
     const std::lock_guard lock(mutex_);
     if (row < 0 || row >= layout_.mcuRows || !follow(device, row)) return {};

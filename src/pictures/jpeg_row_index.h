@@ -63,8 +63,9 @@ public:
     int columnStep() const { return step_; }
 
     // How many rows have an entry. Memory is about 40 bytes a row and 24 for each of at most 32
-    // points in it.
+    // points in it: 1.5 MB for 32768 x 32768 pixels in 4:2:0.
     int rowsKnown() const;
+    std::size_t bytes() const;
 
 private:
     explicit JpegRowIndex(const JpegScanLayout& layout);
