@@ -17,6 +17,11 @@ void initSource(j_decompress_ptr) {}
 qint64 readPieces(DeviceSource& source) {
     while (source.piece < source.pieces.size()) {
         SourcePiece& piece = source.pieces[source.piece];
+        if (piece.make) {
+            piece.bytes = piece.make();
+            piece.make = nullptr;
+            if (piece.bytes.isEmpty()) return 0;
+        }
         if (!piece.bytes.isEmpty()) {
             if (!source.started) {
                 source.started = true;
@@ -24,6 +29,7 @@ qint64 readPieces(DeviceSource& source) {
                     reinterpret_cast<const JOCTET*>(piece.bytes.constData());
                 return piece.bytes.size();
             }
+            piece.bytes = QByteArray();  // read: libjpeg asks for more only when it has used them
         } else {
             if (!source.started) {
                 source.started = true;

@@ -10,6 +10,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 // jpeglib.h needs size_t and FILE declared before it.
@@ -18,10 +19,12 @@
 namespace quorvane::pictures {
 
 // A part of what libjpeg reads: the file's bytes from `from` up to `to` (-1: its end), or, when
-// `bytes` has any, those.
+// `bytes` has any, those, or those `make` gives when the stream comes to them (made bytes are let
+// go once read, so that a long stream of them never is in memory at once).
 struct SourcePiece {
     qint64 from = 0, to = -1;
     QByteArray bytes;
+    std::function<QByteArray()> make;
 };
 
 // libjpeg reads through this source from the device, a block at a time: the whole file, or the

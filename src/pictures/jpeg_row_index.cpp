@@ -159,7 +159,7 @@ bool readBlock(CodedBits& in, const HuffmanTable& dc, const HuffmanTable& ac, in
 
 JpegRowIndex::JpegRowIndex(const JpegScanLayout& layout) : layout_(layout) {
     if (layout.restartInterval == 0) {
-        step_ = std::max(16, (layout.mcusPerRow + 31) / 32);
+        step_ = std::max(16, (layout.mcusPerRow + 15) / 16);
         pointsPerRow_ = (layout.mcusPerRow - 1) / step_;
     }
 }
@@ -175,6 +175,13 @@ std::unique_ptr<JpegRowIndex> JpegRowIndex::make(const JpegScanLayout& layout) {
         index->dc_.push_back(std::move(*dc));
         index->ac_.push_back(std::move(*ac));
     }
+    // Room for every row at once: a vector that grows by doubling would hold up to three
+    // times the index while it moves, and pages not written yet take no memory.
+    index->rows_.reserve(std::size_t(layout.mcuRows));
+    const std::size_t points = std::size_t(layout.mcuRows) * std::size_t(index->pointsPerRow_);
+    index->pointOffsets_.reserve(points);
+    index->pointBits_.reserve(points);
+    index->pointPredictors_.reserve(points * layout.components.size());
     JpegRowEntry first;
     first.offset = layout.dataStart;
     first.restartsToGo = layout.restartInterval;
@@ -196,7 +203,8 @@ int JpegRowIndex::rowsKnown() const {
 
 std::size_t JpegRowIndex::bytes() const {
     const std::lock_guard lock(mutex_);
-    return rows_.capacity() * sizeof(JpegRowEntry) + points_.capacity() * sizeof(Kept);
+    return rows_.size() * sizeof(JpegRowEntry) + pointOffsets_.size() * sizeof(std::uint32_t) +
+           pointBits_.size() + pointPredictors_.size() * sizeof(std::int16_t);
 }
 
 std::optional<JpegRowEntry> JpegRowIndex::entry(QIODevice& device, int row) {
@@ -210,10 +218,12 @@ JpegPoint JpegRowIndex::pointAt(int row, int column) const {
         const JpegRowEntry& e = rows_[std::size_t(row) + std::size_t(column / layout_.mcusPerRow)];
         return {e.offset, e.bit, e.predictors};
     }
-    const Kept& k =
-        points_[std::size_t(row) * std::size_t(pointsPerRow_) + std::size_t(column / step_) - 1];
-    JpegPoint point{k.offset, k.bit, {}};
-    for (std::size_t c = 0; c < 4; ++c) point.predictors[c] = k.predictors[c];
+    const std::size_t i =
+        std::size_t(row) * std::size_t(pointsPerRow_) + std::size_t(column / step_) - 1;
+    const std::size_t components = layout_.components.size();
+    JpegPoint point{rows_[std::size_t(row)].offset + pointOffsets_[i], pointBits_[i], {}};
+    for (std::size_t c = 0; c < components; ++c)
+        point.predictors[c] = pointPredictors_[i * components + c];
     return point;
 }
 
@@ -241,7 +251,7 @@ bool JpegRowIndex::follow(QIODevice& device, int rows) {
     in.drop(state.bit);
     const int interval = layout_.restartInterval;
     const int components = int(layout_.components.size());
-    std::vector<Kept> points;
+    std::vector<JpegPoint> points;
     while (done_ < rows) {
         checkInterruption();
         points.clear();
@@ -257,15 +267,11 @@ bool JpegRowIndex::follow(QIODevice& device, int rows) {
             } else if (mcu > 0 && mcu % step_ == 0) {
                 if (in.count() < 32) in.fill();
                 if (in.overran()) return false;
-                Kept point;
-                int bit = 0;
-                in.position(point.offset, bit);
-                point.bit = std::uint8_t(bit);
-                for (std::size_t c = 0; c < 4; ++c) {
-                    if (state.predictors[c] < INT16_MIN || state.predictors[c] > INT16_MAX)
-                        return false;
-                    point.predictors[c] = std::int16_t(state.predictors[c]);
-                }
+                JpegPoint point{0, 0, state.predictors};
+                in.position(point.offset, point.bit);
+                if (point.offset - state.offset > qint64(UINT32_MAX)) return false;
+                for (const int p : point.predictors)
+                    if (p < INT16_MIN || p > INT16_MAX) return false;
                 points.push_back(point);
             }
             for (int c = 0; c < components; ++c) {
@@ -289,7 +295,13 @@ bool JpegRowIndex::follow(QIODevice& device, int rows) {
             if (in.ended()) return false;
             in.position(state.offset, state.bit);
         }
-        points_.insert(points_.end(), points.begin(), points.end());
+        const qint64 rowStart = rows_[std::size_t(done_)].offset;
+        for (const JpegPoint& point : points) {
+            pointOffsets_.push_back(std::uint32_t(point.offset - rowStart));
+            pointBits_.push_back(std::uint8_t(point.bit));
+            for (int c = 0; c < components; ++c)
+                pointPredictors_.push_back(std::int16_t(point.predictors[std::size_t(c)]));
+        }
         ++done_;
         if (done_ < layout_.mcuRows) rows_.push_back(state);
     }

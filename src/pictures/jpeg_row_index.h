@@ -62,8 +62,8 @@ public:
     // 0 for a file with restart markers: no points in the rows.
     int columnStep() const { return step_; }
 
-    // How many rows have an entry. Memory is about 40 bytes a row and 24 for each of at most 32
-    // points in it: 1.5 MB for 32768 x 32768 pixels in 4:2:0.
+    // How many rows have an entry. Memory is about 40 bytes a row, and for each of at most 16
+    // points in it 5 bytes and 2 a component: 0.4 MB for 32768 x 32768 pixels in 4:2:0.
     int rowsKnown() const;
     std::size_t bytes() const;
 
@@ -72,21 +72,18 @@ private:
     bool follow(QIODevice& device, int rows);
     JpegPoint pointAt(int row, int column) const;
 
-    // A point as kept: DC values of real pictures fit in 16 bits.
-    struct Kept {
-        qint64 offset = 0;
-        std::array<std::int16_t, 4> predictors{};
-        std::uint8_t bit = 0;
-    };
-
     JpegScanLayout layout_;
     std::vector<HuffmanTable> dc_, ac_;  // per component, in scan order
     int step_ = 0, pointsPerRow_ = 0;
     mutable std::mutex mutex_;
     std::vector<JpegRowEntry> rows_;
-    std::vector<Kept> points_;  // pointsPerRow_ for each row followed
-    int done_ = 0;              // rows followed to their end
-    bool ended_ = false;        // the data could not be followed beyond them
+    // pointsPerRow_ points for each row followed: the offset from the row's start, the bit, and
+    // each component's DC value (those of real pictures fit in 16 bits).
+    std::vector<std::uint32_t> pointOffsets_;
+    std::vector<std::uint8_t> pointBits_;
+    std::vector<std::int16_t> pointPredictors_;
+    int done_ = 0;        // rows followed to their end
+    bool ended_ = false;  // the data could not be followed beyond them
 };
 
 }  // namespace quorvane::pictures

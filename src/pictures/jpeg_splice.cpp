@@ -309,8 +309,8 @@ std::optional<JpegSplice> spliceAt(const JpegRowIndex& index, SpliceStart start,
     splice.shift = (row - madeRows) * layout.mcuHeight;
     splice.madeRows = madeRows * layout.mcuHeight;
     splice.pieces = headerPieces(layout, height);
-    if (!out.bytes().isEmpty()) splice.pieces.push_back({0, 0, out.bytes()});
-    splice.pieces.push_back({resume, -1, {}});
+    if (!out.bytes().isEmpty()) splice.pieces.push_back({0, 0, out.bytes(), {}});
+    splice.pieces.push_back({resume, -1, {}, {}});
     return splice;
 }
 
@@ -331,38 +331,51 @@ std::optional<JpegSplice> spliceColumns(const JpegRowIndex& index, int row,
     splice.madeRows = layout.mcuHeight;
     splice.pieces = headerPieces(layout, height);
 
-    BitWriter out;
+    // Each row's made MCUs are written when libjpeg comes to them; once here first, to know
+    // that they can be.
+    struct Lead {
+        std::uint32_t bits = 0;  // the last bits of the file's data before them
+        int count = 0;
+    };
+    const auto madeBytes = [&index](Lead lead, qint64 mcus, std::array<int, 4> from, JpegPoint to,
+                                    uchar shared) {
+        BitWriter out;
+        out.put(lead.bits, lead.count);
+        if (!putRun(out, index, mcus, from, to)) return QByteArray();
+        if (to.bit > 0) out.finish(shared);
+        return out.bytes();
+    };
+    Lead lead;
     std::array<int, 4> predictors{};
     qint64 made = perRow + from;  // the made row, and the first row's columns before the part
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const JpegPoint& start = rows[i].from;
-        if (!putRun(out, index, made, predictors, start)) return {};
         // The part's coded data: its first byte shared with the made bits, the bytes up to the
         // one its end is in, and that one's bits up to the end.
         char byte = 0, after = 0;
         qint64 resume = start.offset;
         if (start.bit > 0) {
             if (!device.seek(start.offset) || !device.getChar(&byte)) return {};
-            out.finish(uchar(byte));
             resume = start.offset + 1;
             if (uchar(byte) == 0xFF) {
                 if (!device.getChar(&after) || after != 0) return {};
                 ++resume;
             }
         }
-        if (!out.bytes().isEmpty()) splice.pieces.push_back({0, 0, out.bytes()});
-        out.bytes().clear();
-        const bool lastRow = i + 1 == rows.size();
-        if (lastRow) {  // the rest of the file: the decode ends in this row
-            splice.pieces.push_back({resume, -1, {}});
+        if (madeBytes(lead, made, predictors, start, uchar(byte)).isEmpty()) return {};
+        splice.pieces.push_back(
+            {0, 0, {}, [=] { return madeBytes(lead, made, predictors, start, uchar(byte)); }});
+        if (i + 1 == rows.size()) {  // the rest of the file: the decode ends in this row
+            splice.pieces.push_back({resume, -1, {}, {}});
             return splice;
         }
         const JpegPoint& end = rows[i].to;
         if (end.offset < resume) return {};
-        if (end.offset > resume) splice.pieces.push_back({resume, end.offset, {}});
+        if (end.offset > resume) splice.pieces.push_back({resume, end.offset, {}, {}});
+        lead = {};
         if (end.bit > 0) {
             if (!device.seek(end.offset) || !device.getChar(&byte)) return {};
-            out.put(uchar(byte) >> (8 - end.bit), end.bit);
+            lead = {std::uint32_t(uchar(byte) >> (8 - end.bit)), end.bit};
         }
         predictors = end.predictors;
         made = perRow - to + from;

@@ -204,7 +204,6 @@ TEST(JpegRowIndex, FilesItCannotFollowDecodeFromTheTopAsBefore) {
             testing::errorOf([&] { decodedBy(shortened, part, part.size(), false); });
         EXPECT_EQ(testing::errorOf([&] { decodedBy(shortened, part, part.size(), true); }),
                   topError);
-
     }
     EXPECT_EQ(testing::maxDifference(decodedBy(jpeg, clip, clip.size(), true), whole), 0);
 }
