@@ -10,7 +10,7 @@
 
 namespace quorvane::pictures {
 
-struct HuffmanSpec {
+struct HuffmanDefinition {
     std::array<std::uint8_t, 16> counts{};  // codes of each length, 1 to 16 bits
     std::vector<std::uint8_t> symbols;
 };
@@ -21,7 +21,7 @@ public:
 
     // Nothing when the counts give more codes of a length than there are, or more symbols than
     // 256, or (`dc`) a symbol above 15.
-    static std::optional<HuffmanTable> make(const HuffmanSpec& spec, bool dc);
+    static std::optional<HuffmanTable> make(const HuffmanDefinition& definition, bool dc);
 
     // The symbol whose code starts `bits` (the next 16 bits, first bit highest), and the code's
     // length; a length of 0 when no code starts them.

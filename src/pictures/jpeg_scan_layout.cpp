@@ -29,24 +29,25 @@ struct FrameComponent {
     int id = 0, h = 1, v = 1;
 };
 
-bool readHuffmanTables(const Segment& s, std::array<HuffmanSpec, 4>& dc,
-                       std::array<HuffmanSpec, 4>& ac, std::array<bool, 8>& defined) {
+bool readHuffmanTables(const Segment& s, std::array<HuffmanDefinition, 4>& dc,
+                       std::array<HuffmanDefinition, 4>& ac, std::array<bool, 8>& defined) {
     int at = 0;
     while (at < s.size()) {
         const int kind = s.byte(at);
         const int id = kind & 15, tableClass = kind >> 4;
         if (id > 3 || tableClass > 1) return false;
-        HuffmanSpec spec;
+        HuffmanDefinition definition;
         int total = 0;
         for (int i = 0; i < 16; ++i) {
             const int count = s.byte(at + 1 + i);
             if (count < 0) return false;
-            spec.counts[std::size_t(i)] = std::uint8_t(count);
+            definition.counts[std::size_t(i)] = std::uint8_t(count);
             total += count;
         }
         if (total > 256 || at + 17 + total > s.size()) return false;
-        for (int i = 0; i < total; ++i) spec.symbols.push_back(std::uint8_t(s.byte(at + 17 + i)));
-        (tableClass == 0 ? dc : ac)[std::size_t(id)] = std::move(spec);
+        for (int i = 0; i < total; ++i)
+            definition.symbols.push_back(std::uint8_t(s.byte(at + 17 + i)));
+        (tableClass == 0 ? dc : ac)[std::size_t(id)] = std::move(definition);
         defined[std::size_t(tableClass) * 4 + std::size_t(id)] = true;
         at += 17 + total;
     }

@@ -21,10 +21,10 @@ struct JpegScanLayout {
         int dcTable = 0, acTable = 0;
     };
     int width = 0, height = 0;
-    std::vector<Component> components;  // in the scan's order
-    std::array<HuffmanSpec, 4> dc, ac;  // the tables as defined before the scan
-    int restartInterval = 0;            // MCUs between restart markers; 0: none
-    int mcuWidth = 8, mcuHeight = 8;    // in pixels
+    std::vector<Component> components;        // in the scan's order
+    std::array<HuffmanDefinition, 4> dc, ac;  // the tables as defined before the scan
+    int restartInterval = 0;                  // MCUs between restart markers; 0: none
+    int mcuWidth = 8, mcuHeight = 8;          // in pixels
     int mcusPerRow = 0, mcuRows = 0;
     qint64 heightAt = 0;   // where the frame header's 2-byte height is in the file
     qint64 dataStart = 0;  // where the coded data starts

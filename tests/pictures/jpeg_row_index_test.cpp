@@ -211,14 +211,14 @@ TEST(JpegRowIndex, FilesItCannotFollowDecodeFromTheTopAsBefore) {
 // Tables are refused where libjpeg refuses them: more codes of a length than its bits hold, or a
 // code of all ones.
 TEST(JpegRowIndex, HuffmanTablesAreBuiltAndRefusedAsLibjpegDoes) {
-    const auto spec = [](std::vector<int> counts, std::vector<std::uint8_t> symbols) {
-        HuffmanSpec s;
+    const auto definition = [](std::vector<int> counts, std::vector<std::uint8_t> symbols) {
+        HuffmanDefinition s;
         for (std::size_t i = 0; i < counts.size(); ++i) s.counts[i] = std::uint8_t(counts[i]);
         s.symbols = std::move(symbols);
         return s;
     };
     const std::optional<HuffmanTable> table =
-        HuffmanTable::make(spec({0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 2}, {1, 2, 3, 7, 9}), false);
+        HuffmanTable::make(definition({0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 2}, {1, 2, 3, 7, 9}), false);
     ASSERT_TRUE(table);
     EXPECT_EQ(table->decode(0b10u << 14).symbol, 3);
     EXPECT_EQ(table->decode(0b10u << 14).length, 2);
@@ -228,10 +228,10 @@ TEST(JpegRowIndex, HuffmanTablesAreBuiltAndRefusedAsLibjpegDoes) {
     EXPECT_EQ(table->code(7).bits, 0b11000000000);
     EXPECT_EQ(table->code(7).length, 11);
 
-    EXPECT_FALSE(HuffmanTable::make(spec({3}, {1, 2, 3}), false));
-    EXPECT_FALSE(HuffmanTable::make(spec({1, 2}, {1, 2, 3}), false));        // 11: all ones
-    EXPECT_FALSE(HuffmanTable::make(spec({0, 5}, {1, 2, 3, 4, 5}), false));  // over full
-    EXPECT_FALSE(HuffmanTable::make(spec({0, 1}, {16}), true));              // DC above 15
+    EXPECT_FALSE(HuffmanTable::make(definition({3}, {1, 2, 3}), false));
+    EXPECT_FALSE(HuffmanTable::make(definition({1, 2}, {1, 2, 3}), false));        // 11: all ones
+    EXPECT_FALSE(HuffmanTable::make(definition({0, 5}, {1, 2, 3, 4, 5}), false));  // over full
+    EXPECT_FALSE(HuffmanTable::make(definition({0, 1}, {16}), true));              // DC above 15
 }
 
 // The index of a file is kept for its later decodes, and a file written anew gets a new one.
