@@ -2,9 +2,11 @@
 // One decoding library behind one small interface. The loader picks the backend whose format the
 // file's first bytes show, reads the header through it, and then asks it for a part of the stored
 // picture at exactly the size it is shown. A backend reads only from the device it is handed (the
-// decoding worker has descriptors, never paths). Between calls it keeps nothing but what it
-// learned of a file to find its way in it faster (PNG checkpoints, in learned_cache), known by
-// the file's identity and never changing a pixel.
+// decoding worker has descriptors, never paths). Its decodes depend on the file alone: between
+// calls it keeps nothing but what it learned of a file to find its way in it faster (the PNG
+// backend's checkpoints in learned_cache, the JPEG backend's row index in jpeg_index_cache),
+// known by the file's identity, which only lets a later part of the same file start nearer its
+// rows and never changes a pixel.
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -15,12 +15,12 @@ public:
     // Reads the head of `file`, which must stay open while this view is used.
     explicit HeadCache(QIODevice& file);
 
+    // The file this is a view of.
+    QIODevice& file() const { return file_; }
+
     bool isSequential() const override { return false; }
     qint64 size() const override;
     bool seek(qint64 pos) override;
-
-    // The file seen through this view.
-    QIODevice& file() const { return file_; }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;

@@ -1,10 +1,14 @@
 // JPEG through libjpeg-turbo: at 1/2, 1/4 or 1/8 of its size in the inverse DCT where that still
 // has the pixels asked for, only the clip's columns (jpeg_crop_scanline), the rows above it
-// skipped (jpeg_skip_scanlines), and every row streamed into the downscaler. A CMYK picture is
+// skipped (jpeg_skip_scanlines), and every row streamed into the downscaler. Skipping rows still
+// decodes their Huffman codes, so a clip far down a file of one scan starts from the row index
+// instead (jpeg_row_index, jpeg_splice): just above the clip, with the decoder's state there,
+// learnt by the first decode that needs it and kept for the file's later ones. A CMYK picture is
 // converted to sRGB through its profile here; other colours are left to the loader.
 
 #include <QByteArray>
 #include <QtEndian>
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <optional>
@@ -16,6 +20,10 @@
 #include "pictures/exif_orientation.h"
 #include "pictures/interruption.h"
 #include "pictures/jpeg_decompressor.h"
+#include "pictures/jpeg_index_cache.h"
+#include "pictures/jpeg_row_index.h"
+#include "pictures/jpeg_scan_layout.h"
+#include "pictures/jpeg_splice.h"
 #include "platform/errors.h"
 
 namespace quorvane::pictures {
@@ -73,6 +81,14 @@ int denominatorFor(QSize stored, QRect clip, QSize out) {
             return d;
     }
     return 1;
+}
+
+// The clip's decoded pixels at 1/den, the part of every one of them the clip has.
+QRect scaledClip(QSize stored, QRect clip, int den) {
+    const QRect decoded(0, 0, (stored.width() + den - 1) / den, (stored.height() + den - 1) / den);
+    return QRect(QPoint(clip.x() / den, clip.y() / den),
+                 QPoint((clip.right() + den) / den - 1, (clip.bottom() + den) / den - 1)) &
+           decoded;
 }
 
 bool startDecompress(Decompressor& d, int denominator, bool cmyk) {
@@ -136,6 +152,67 @@ QImage streamRows(Decompressor& d, QRect scaled, int firstColumn, QSize out,
     return scaler.take();
 }
 
+// The MCU columns of a file without restart markers to decode of a clip's `scaled` pixels at
+// 1/den, between points of the index: those of the clip and one more on either side, which its
+// edges are upsampled from. Nothing when that is every column.
+struct Columns {
+    int from = 0, to = 0;
+};
+std::optional<Columns> columnsOf(const JpegRowIndex& index, QRect scaled, int den) {
+    const JpegScanLayout& layout = index.layout();
+    const int step = index.columnStep(), perRow = layout.mcusPerRow;
+    if (step == 0) return {};
+    const int first = scaled.x() * den / layout.mcuWidth;
+    const int end = std::min(perRow, ((scaled.right() + 1) * den + layout.mcuWidth - 1) /
+                                         layout.mcuWidth);  // after the last
+    const Columns columns{std::max(0, first - 1) / step * step,
+                          std::min(perRow, (end + step) / step * step)};
+    if (columns.from == 0 && columns.to == perRow) return {};
+    return columns;
+}
+
+// The clip decoded from the row index, from the MCU row above its first instead of from the top;
+// nothing when the file has no index that far or its stream cannot be made, and the caller
+// decodes from the top.
+std::optional<QImage> decodeFromIndex(QIODevice& device, const Header& header, QRect clip,
+                                      QSize out, int den) {
+    // The clip starts in the first two MCU rows (at most 16 pixels high each): nothing to skip.
+    if (clip.y() < 16 || !jpeg_index_cache::used()) return {};
+    const std::optional<JpegScanLayout> layout = readScanLayout(device);
+    if (!layout || QSize(layout->width, layout->height) != header.stored) return {};
+    // The row above the clip's first is decoded too: its last rows upsample the clip's first.
+    const std::optional<SpliceStart> start = spliceStart(*layout, clip.y() / layout->mcuHeight - 1);
+    if (!start) return {};
+    const std::shared_ptr<JpegRowIndex> index = jpeg_index_cache::indexFor(device, *layout);
+    if (!index) return {};
+    const QRect scaled = scaledClip(header.stored, clip, den);
+    std::optional<JpegSplice> splice;
+    if (const std::optional<Columns> columns = columnsOf(*index, scaled, den)) {
+        // Only the clip's columns of MCUs, one more on either side, come from the file.
+        const int lastPixel = std::min((scaled.bottom() + 1) * den, layout->height) - 1;
+        const int last = std::min(layout->mcuRows - 1, lastPixel / layout->mcuHeight + 1);
+        const auto spans = index->spans(device, start->row, last, columns->from, columns->to);
+        if (!spans) return {};
+        splice = spliceColumns(*index, start->row, *spans, columns->from, columns->to, device);
+    } else {
+        const std::optional<JpegRowEntry> entry = index->entry(device, start->row);
+        if (!entry) return {};
+        splice = spliceAt(*index, *start, *entry, device);
+    }
+    if (!splice) return {};
+    const int shift = splice->shift / den;
+    Decompressor d(device, std::move(splice->pieces));
+    if (!readMarkers(d) || int(d.info.image_height) != splice->height) return {};
+    const bool cmyk = d.info.num_components == 4;
+    const QByteArray icc = cmyk ? iccProfile(d) : QByteArray();
+    if (!startDecompress(d, den, cmyk)) return {};
+    if (scaled.width() < out.width() || scaled.height() < out.height()) return {};
+    const int firstColumn = cropColumns(d, scaled.x(), scaled.width());
+    if (firstColumn < 0 || !skipRows(d, scaled.y() - shift)) return {};
+    jpeg_index_cache::countDecodeFromIndex();
+    return streamRows(d, scaled, firstColumn, out, icc);
+}
+
 class JpegBackend final : public Backend {
 public:
     const char* name() const override { return "jpeg"; }
@@ -157,18 +234,17 @@ public:
     }
 
     QImage decode(QIODevice& device, const Header& header, QRect clip, QSize out) const override {
+        const int den = denominatorFor(header.stored, clip, out);
+        if (std::optional<QImage> image = decodeFromIndex(device, header, clip, out, den))
+            return *image;
+        if (!device.seek(0)) notAJpeg();
         Decompressor d(device);
         if (!readMarkers(d)) notAJpeg();
         if (QSize(int(d.info.image_width), int(d.info.image_height)) != header.stored) notAJpeg();
         const bool cmyk = d.info.num_components == 4;
         const QByteArray icc = cmyk ? iccProfile(d) : QByteArray();
-        const int den = denominatorFor(header.stored, clip, out);
         if (!startDecompress(d, den, cmyk)) notAJpeg();
-        const QRect decoded(0, 0, int(d.info.output_width), int(d.info.output_height));
-        const QRect scaled =
-            QRect(QPoint(clip.x() / den, clip.y() / den),
-                  QPoint((clip.right() + den) / den - 1, (clip.bottom() + den) / den - 1)) &
-            decoded;
+        const QRect scaled = scaledClip(header.stored, clip, den);
         if (scaled.width() < out.width() || scaled.height() < out.height()) notAJpeg();
         const int firstColumn = cropColumns(d, scaled.x(), scaled.width());
         if (firstColumn < 0 || !skipRows(d, scaled.y())) notAJpeg();
