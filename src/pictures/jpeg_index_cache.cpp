@@ -1,16 +1,13 @@
 #include "pictures/jpeg_index_cache.h"
 
-#include <sys/stat.h>
-
-#include <QFileDevice>
 #include <QHash>
 #include <atomic>
 #include <list>
 #include <mutex>
 #include <optional>
-#include <tuple>
 
 #include "pictures/head_cache.h"
+#include "pictures/learned_cache.h"
 
 namespace quorvane::pictures::jpeg_index_cache {
 
@@ -22,35 +19,15 @@ constexpr std::size_t kFiles = 4;
 constexpr std::size_t kBytes = std::size_t(8) << 20;
 
 struct FileKey {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{}, changed{};
+    learned_cache::FileIdentity file;
     size_t head = 0;  // a hash of the first bytes
-
-    bool operator==(const FileKey& o) const {
-        return std::tie(device, inode, size, modified.tv_sec, modified.tv_nsec, changed.tv_sec,
-                        changed.tv_nsec, head) ==
-               std::tie(o.device, o.inode, o.size, o.modified.tv_sec, o.modified.tv_nsec,
-                        o.changed.tv_sec, o.changed.tv_nsec, o.head);
-    }
+    bool operator==(const FileKey&) const = default;
 };
 
 std::optional<FileKey> keyOf(QIODevice& device) {
-    auto* view = dynamic_cast<HeadCache*>(&device);
-    auto* file = qobject_cast<QFileDevice*>(view ? &view->file() : &device);
-    if (!file || file->handle() < 0) return {};
-    struct stat status {};
-    if (fstat(file->handle(), &status) != 0) return {};
-    FileKey key;
-    key.device = status.st_dev;
-    key.inode = status.st_ino;
-    key.size = status.st_size;
-    key.modified = status.st_mtim;
-    key.changed = status.st_ctim;
-    if (!device.seek(0)) return {};
-    key.head = qHash(device.read(HeadCache::kHeadBytes));
-    return key;
+    const std::optional<learned_cache::FileIdentity> file = learned_cache::identityOf(device);
+    if (!file || !device.seek(0)) return {};
+    return FileKey{*file, qHash(device.read(HeadCache::kHeadBytes))};
 }
 
 struct Cache {

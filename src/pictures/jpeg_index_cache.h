@@ -2,8 +2,9 @@
 // The JPEG row indexes this process has learnt, for the few files decoded last (at most 4, in
 // no more than 8 MB together unless the newest alone takes more): a decoding worker lives for
 // many requests, and every zoom into a picture asks it for parts of the same file. A file is
-// known by what fstat says of its descriptor (device, inode, size, times of change) and by its
-// first bytes, so that a file changed in any way gets a new index.
+// known by its identity as learned_cache tells it (device, inode, size, times of change) and by
+// its first bytes, so that a file changed in any way gets a new index. Apart from learned_cache,
+// since an index grows with each decode that reaches further down the file.
 
 #include <QIODevice>
 #include <memory>
