@@ -1,9 +1,14 @@
 // An animated WebP through libwebp's demuxer and animation decoder, which compose each frame on
 // its own canvas by the file's rules of disposal and blending. The canvas is shown as it is,
 // premultiplied, without a copy; its colours are those of the file's ICCP chunk, if it has one.
+// The demuxer wants the whole file in memory: a file is mapped rather than read, and the pages
+// a frame was decoded from leave the process's memory after it, so that playing takes the
+// decoder's canvases, not the file's size as well.
 
+#include <sys/mman.h>
 #include <webp/demux.h>
 
+#include <QFileDevice>
 #include <QtEndian>
 #include <algorithm>
 
@@ -27,9 +32,16 @@ constexpr WEBP_CSP_MODE kPremultiplied = MODE_Argb;
 
 class WebpAnimation final : public AnimationDecoder {
 public:
-    explicit WebpAnimation(QIODevice& device) : bytes_(device.readAll()) {
-        const WebPData data{reinterpret_cast<const uint8_t*>(bytes_.constData()),
-                            size_t(bytes_.size())};
+    explicit WebpAnimation(QIODevice& device) {
+        auto* file = qobject_cast<QFileDevice*>(&device);
+        if (file && file->size() > 0) {
+            mapped_ = file->map(0, file->size());
+            mappedSize_ = size_t(file->size());
+        }
+        if (!mapped_) bytes_ = device.readAll();
+        const WebPData data{
+            mapped_ ? mapped_ : reinterpret_cast<const uint8_t*>(bytes_.constData()),
+            mapped_ ? mappedSize_ : size_t(bytes_.size())};
         WebPAnimDecoderOptions options;
         if (!WebPAnimDecoderOptionsInit(&options)) notAnAnimatedWebp();
         options.color_mode = kPremultiplied;
@@ -68,6 +80,8 @@ public:
         if (!WebPAnimDecoderGetNext(decoder_, &pixels, &timestamp)) return false;
         const int width = int(info_.canvas_width), height = int(info_.canvas_height);
         canvas_ = QImage(pixels, width, height, width * 4, QImage::Format_ARGB32_Premultiplied);
+        // The mapping's pages stay in the page cache; they come back when read again.
+        if (mapped_) madvise(mapped_, mappedSize_, MADV_DONTNEED);
         delayMs_ = animation::boundedDelayMs(qint64(timestamp) - lastTimestamp_);
         lastTimestamp_ = timestamp;
         ++frames_;
@@ -75,7 +89,11 @@ public:
     }
 
 private:
-    QByteArray bytes_;  // the demuxer reads the file from here
+    // The demuxer reads the file from here: the file mapped (it stays mapped while its device is
+    // open, as the animation session keeps it) or, for another device, its bytes.
+    uchar* mapped_ = nullptr;
+    size_t mappedSize_ = 0;
+    QByteArray bytes_;
     WebPAnimDecoder* decoder_ = nullptr;
     WebPAnimInfo info_{};
     QImage canvas_;
