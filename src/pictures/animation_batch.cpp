@@ -27,23 +27,26 @@ qint64 firstBudget(AnimationDecoder& decoder, qint64 frameBytes, qint64 budgetBy
 
 }  // namespace
 
-AnimationBatch nextFrames(AnimationDecoder& decoder, int first, QSize shown, qint64 budgetBytes) {
+AnimationBatch nextFrames(AnimationDecoder& decoder, int first, QSize shown, qint64 budgetBytes,
+                          QRect region) {
     AnimationBatch batch;
     batch.first = first;
     batch.plays = decoder.plays();
     qint64 used = 0;
-    while (batch.frames.empty() || used * qint64(batch.frames.size() + 1) <=
-                                       budgetBytes * qint64(batch.frames.size())) {
+    while (batch.frames.empty() ||
+           used * qint64(batch.frames.size() + 1) <= budgetBytes * qint64(batch.frames.size())) {
         if (!decoder.next()) {
             batch.endsAnimation = true;
             break;
         }
-        // Never larger than the animation: a picture shown larger is shown at its own size.
+        // Never larger than the part shown: a part shown larger is shown at its own size.
         const QImage& canvas = decoder.canvas();
-        const QSize out = shown.isValid() ? shown.boundedTo(canvas.size()) : canvas.size();
+        QRect part = region & canvas.rect();
+        if (part.isEmpty()) part = canvas.rect();
+        const QSize out = shown.isValid() ? shown.boundedTo(part.size()) : part.size();
         // Converted to sRGB at the shown size, as the still picture of the first frame is.
         batch.frames.push_back(
-            toSrgb(frameAtSize(canvas, out.expandedTo({1, 1})), decoder.iccProfile()));
+            toSrgb(frameAtSize(canvas, part, out.expandedTo({1, 1})), decoder.iccProfile()));
         batch.delaysMs.push_back(decoder.delayMs());
         used += batch.frames.back().sizeInBytes();
         if (first == 0 && batch.frames.size() == 1)

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <cstdint>
 #include <vector>
@@ -28,11 +29,14 @@ inline constexpr qint64 kKeptFramesBytes = qint64(32) << 20;
 inline constexpr int kFramesAhead = 4;
 
 // The frames `decoder` composes next, at `shown`, while their bytes stay within `budgetBytes`
-// (always at least one). `first` is the index of the frame it composes next. A batch from the
+// (always at least one). `first` is the index of the frame it composes next. `region`, when not
+// empty, is the part of the canvas the frames show (a zoomed view's); else the whole. A batch
+// from the
 // first frame with a budget for more than kFramesAhead frames asks for all of them, to keep:
 // when the file tells that they are more than fit, it holds kFramesAhead frames instead, and
 // none are composed only to be dropped.
-AnimationBatch nextFrames(AnimationDecoder& decoder, int first, QSize shown, qint64 budgetBytes);
+AnimationBatch nextFrames(AnimationDecoder& decoder, int first, QSize shown, qint64 budgetBytes,
+                          QRect region = {});
 
 // The batch in one buffer, and back. unpack gives an empty batch for a buffer that does not
 // hold one of `frameSize` frames.

@@ -47,6 +47,8 @@ std::unique_ptr<AnimationDecoder> openAnimation(QIODevice& device);
 
 // The canvas at `out` (no larger than it), as the area average of its pixels.
 QImage frameAtSize(const QImage& canvas, QSize out);
+// The part `part` of the canvas (inside it) at `out` (no larger than the part), alike.
+QImage frameAtSize(const QImage& canvas, QRect part, QSize out);
 
 // The GIF on the device (at its start) composed frame by frame; the device must outlive it.
 // Throws VbError 481 when the device holds no GIF, or one whose screen is too large to compose.

@@ -13,4 +13,13 @@ QImage frameAtSize(const QImage& canvas, QSize out) {
     return scaler.take();
 }
 
+QImage frameAtSize(const QImage& canvas, QRect part, QSize out) {
+    if (part == canvas.rect()) return frameAtSize(canvas, out);
+    if (out == part.size()) return canvas.copy(part);
+    AreaScaler scaler(part.size(), out);
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        scaler.addRow(reinterpret_cast<const QRgb*>(canvas.constScanLine(y)) + part.x());
+    return scaler.take();
+}
+
 }  // namespace quorvane::pictures

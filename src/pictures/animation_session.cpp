@@ -35,20 +35,19 @@ void AnimationSession::restart(int fd) {
     next_ = 0;
 }
 
-AnimationBatch AnimationSession::frames(int fd, QSize shown, int first, qint64 budgetBytes) {
+AnimationBatch AnimationSession::frames(int fd, QSize shown, int first, qint64 budgetBytes,
+                                        QRect region) {
     struct stat info {};
-    const bool sameFile = decoder_ && fstat(fd, &info) == 0 && info.st_dev == device_ &&
-                          info.st_ino == inode_;
-    if (sameFile && shown == shown_ && first == next_) {
+    const bool sameFile =
+        decoder_ && fstat(fd, &info) == 0 && info.st_dev == device_ && info.st_ino == inode_;
+    if (sameFile && first == next_)
         ::close(fd);
-    } else {
-        shown_ = shown;
+    else
         restart(fd);
-    }
     if (first < 0 || first >= animation::kMaxFrames) noAnimation();
     // Frames before `first` that cannot be composed end the animation before it.
     while (next_ < first && decoder_->next()) ++next_;
-    AnimationBatch batch = next_ == first ? nextFrames(*decoder_, first, shown, budgetBytes)
+    AnimationBatch batch = next_ == first ? nextFrames(*decoder_, first, shown, budgetBytes, region)
                                           : AnimationBatch{first, {}, {}, decoder_->plays(), true};
     next_ += int(batch.frames.size());
     if (batch.frames.empty() && first == 0) noAnimation();

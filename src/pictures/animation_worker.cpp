@@ -36,9 +36,9 @@ worker_protocol::Reply answer(const worker_protocol::Request& request, int fd, i
     worker_protocol::Reply reply;
     try {
         if (fd < 0) raise(err::kInvalidPicture);
-        const pictures::AnimationBatch batch =
-            session.frames(fd, QSize(request.outWidth, request.outHeight),
-                           request.firstFrame, request.budgetBytes);
+        const pictures::AnimationBatch batch = session.frames(
+            fd, QSize(request.outWidth, request.outHeight), request.firstFrame, request.budgetBytes,
+            QRect(request.regionX, request.regionY, request.regionWidth, request.regionHeight));
         const QByteArray packed = pictures::pack(batch);
         pixels = sealedMemfd(packed.constData(), size_t(packed.size()));
         if (pixels < 0) raise(err::kInvalidPicture);

@@ -259,8 +259,9 @@ WorkerClient::Outcome WorkerClient::askOnce(const Request& request, int fd, Repl
             if (processorAtStart >= 0 && processor > processorAtDeadline &&
                 processor - processorAtStart < timeoutMs) {
                 processorAtDeadline = processor;
-                deadline = Clock::now() + std::chrono::milliseconds(std::max<qint64>(
-                                              kRecheckMs, timeoutMs - (processor - processorAtStart)));
+                deadline =
+                    Clock::now() + std::chrono::milliseconds(std::max<qint64>(
+                                       kRecheckMs, timeoutMs - (processor - processorAtStart)));
                 continue;
             }
             replaceAndFail();  // hung: killed and replaced
@@ -332,10 +333,14 @@ bool WorkerClient::decodeRegion(Picture& picture, int fd, QRect region, QSize ou
     return true;
 }
 
-pictures::AnimationBatch WorkerClient::frames(int fd, QSize shown, int first,
-                                              qint64 budgetBytes) {
+pictures::AnimationBatch WorkerClient::frames(int fd, QSize shown, int first, qint64 budgetBytes,
+                                              QRect region) {
     Request request;
     request.op = Op::Frames;
+    request.regionX = region.x();
+    request.regionY = region.y();
+    request.regionWidth = region.width();
+    request.regionHeight = region.height();
     request.outWidth = shown.width();
     request.outHeight = shown.height();
     request.firstFrame = first;

@@ -47,10 +47,12 @@ public:
     bool decodeRegion(Picture& picture, int fd, QRect region, QSize out,
                       const std::atomic<bool>* cancelled = nullptr);
     // The animation's frames in the open file `fd` from `first` on at `shown`, within
-    // `budgetBytes`. The worker keeps the animation between calls, so that the frames after the
+    // `budgetBytes`, showing `region` of the canvas (empty: all). The worker keeps the
+    // animation between calls, so that the frames after the
     // last batch come without composing those before them again. Throws VbError 481 as
     // worker_pool::frames does.
-    pictures::AnimationBatch frames(int fd, QSize shown, int first, qint64 budgetBytes);
+    pictures::AnimationBatch frames(int fd, QSize shown, int first, qint64 budgetBytes,
+                                    QRect region = {});
 
 private:
     // Sends the request with the file and waits for the reply and the memfd sent with it (-1 if

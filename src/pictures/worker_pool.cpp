@@ -132,8 +132,8 @@ bool decodeRegion(Picture& picture, QRect region, QSize out, const std::atomic<b
     }
 }
 
-pictures::AnimationBatch frames(const QString& path, QSize shown, int first,
-                                qint64 budgetBytes) {
+pictures::AnimationBatch frames(const QString& path, QSize shown, int first, qint64 budgetBytes,
+                                QRect region) {
     QFile file(path);
     picture_file::open(file, path);
     const int fd = file.handle() < 0 ? -1 : fcntl(file.handle(), F_DUPFD_CLOEXEC, 0);
@@ -142,14 +142,14 @@ pictures::AnimationBatch frames(const QString& path, QSize shown, int first,
         static std::mutex turn;
         static pictures::AnimationSession session;
         std::lock_guard lock(turn);
-        return session.frames(fd, shown, first, budgetBytes);
+        return session.frames(fd, shown, first, budgetBytes, region);
     }
     close(fd);
     Worker& worker = workers().back();
     std::lock_guard lock(worker.turn);
     worker.client.replaceIfDead();
     try {
-        return worker.client.frames(file.handle(), shown, first, budgetBytes);
+        return worker.client.frames(file.handle(), shown, first, budgetBytes, region);
     } catch (const VbError&) {
         picture_file::refuse(path);
     }

@@ -40,12 +40,14 @@ bool decode(Picture& picture, QSize shown, QSize visible = {},
 bool decodeRegion(Picture& picture, QRect region, QSize out,
                   const std::atomic<bool>* cancelled = nullptr);
 
-// The frames of the animation at path from `first` on at `shown`, within `budgetBytes`
-// (pictures::nextFrames). Animations use only the second worker, so that a still picture
-// opened meanwhile never waits for them while the first is free. A batch from beyond a frame
-// that cannot be composed is empty and ends the animation. Throws VbError 481 when the file is
-// no animation or its first frame cannot be composed.
-pictures::AnimationBatch frames(const QString& path, QSize shown, int first, qint64 budgetBytes);
+// The frames of the animation at path from `first` on at `shown`, within `budgetBytes`,
+// showing `region` of the canvas, or all of it when empty (pictures::nextFrames). Animations use
+// only the second worker, so that a still picture opened meanwhile never waits for them while the
+// first is free. A batch from beyond a frame that cannot be composed is empty and ends the
+// animation. Throws VbError 481 when the file is no animation or its first frame cannot be
+// composed.
+pictures::AnimationBatch frames(const QString& path, QSize shown, int first, qint64 budgetBytes,
+                                QRect region = {});
 
 // Whether decoding runs in this process: QUORVANE_DECODE_IN_PROCESS=1 at start, or as set.
 bool inProcess();

@@ -17,7 +17,8 @@ constexpr int kChannelFd = 3;
 constexpr char kChannelVariable[] = "QUORVANE_DECODE_CHANNEL";
 
 // Frames: an animation's frames at the shown size from firstFrame on, within budgetBytes, packed
-// as pictures::pack does in the memfd; imageWidth and imageHeight are each frame's size.
+// as pictures::pack does in the memfd; imageWidth and imageHeight are each frame's size. A
+// region, when not empty, is the part of the canvas they show.
 // Cancel: sent while a Decode is under way, when its pixels are no longer wanted. The worker ends
 // that decode between two rows and replies `interrupted`, or, when the decode was done already,
 // has replied as usual; either way the Decode gets one reply, and the Cancel none.
@@ -27,7 +28,7 @@ struct Request {
     Op op = Op::Open;
     std::int32_t width = 0, height = 0;  // Decode: the picture's size from Open
     // Decode: the part of the upright picture and the size to deliver it at, as
-    // picture_loader::decodeRegion takes them.
+    // picture_loader::decodeRegion takes them. Frames: the part of the canvas, or empty.
     std::int32_t regionX = 0, regionY = 0, regionWidth = 0, regionHeight = 0;
     std::int32_t outWidth = -1, outHeight = -1;
     std::int32_t firstFrame = 0, budgetBytes = 0;  // Frames, delivered at outWidth x outHeight

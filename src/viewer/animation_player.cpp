@@ -16,6 +16,7 @@
 #include "pictures/worker_pool.h"
 #include "platform/errors.h"
 #include "viewer/turning.h"
+#include "viewer/zoom_image.h"
 
 namespace quorvane::animation_player {
 
@@ -31,6 +32,7 @@ public:
         timer_.setTimerType(Qt::PreciseTimer);
         connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
         connect(&control, &ImageControl::pictureChanged, this, [this] { start(); });
+        if (zoom_) connect(zoom_, &ZoomImage::viewChanged, this, [this] { viewChanged(); });
         control.window()->installEventFilter(this);
     }
     ~Player() override { *alive_ = false; }
@@ -44,11 +46,14 @@ private:
     struct Frame {
         QImage image;
         int delayMs = 100;
+        QRect region;  // the part of the upright picture it shows for a zoomed view; empty: all
     };
 
     void start();
-    void request(int first, qint64 budgetBytes);
-    void received(const AnimationBatch& batch, bool ok, int first);
+    void request(int first, bool keepAll);
+    void received(const AnimationBatch& batch, bool ok, int first, QRect region);
+    void show(const Frame& frame);
+    void viewChanged();  // also when the frames kept may be for another view
     void tick();
     bool advance(Clock::time_point now);
     void keepAhead();
@@ -57,6 +62,7 @@ private:
     bool onScreen() const;
 
     ImageControl& control_;
+    ZoomImage* zoom_ = qobject_cast<ZoomImage*>(&control_);
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     QTimer timer_;
     QPointer<QWindow> watchedWindow_;
@@ -96,34 +102,44 @@ void Player::start() {
     shown_ = turning::turnedSize(picture.pixels.size(), turns_);
     currentDue_ = Clock::now();
     playing_ = true;
-    request(0, pictures::kKeptFramesBytes);
+    request(0, true);
 }
 
 std::atomic<int> underWay = 0;
 
-void Player::request(int first, qint64 budgetBytes) {
+// Asks for frames from `first` on: all that fit in kKeptFramesBytes to keep them, else a few
+// ahead. A zoomed view is given the part it shows at its scale, else frames are at the fitted
+// size.
+void Player::request(int first, bool keepAll) {
+    QRect region;
+    QSize out = shown_;
+    if (zoom_ && !zoom_->framePart(&region, &out)) region = {};
+    const qint64 budgetBytes =
+        keepAll ? pictures::kKeptFramesBytes
+                : qint64(out.width()) * out.height() * 4 * pictures::kFramesAhead;
     requesting_ = true;
     ++underWay;
-    std::thread([alive = alive_, self = this, generation = generation_, path = path_,
-                 shown = shown_, first, budgetBytes] {
+    std::thread([alive = alive_, self = this, generation = generation_, path = path_, out, first,
+                 budgetBytes, region] {
         AnimationBatch batch;
         bool ok = true;
         try {
-            batch = worker_pool::frames(path, shown, first, budgetBytes);
+            batch = worker_pool::frames(path, out, first, budgetBytes, region);
         } catch (const std::exception&) {
             ok = false;
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [alive, self, generation, batch = std::move(batch), ok, first] {
+            [alive, self, generation, batch = std::move(batch), ok, first, region] {
                 --underWay;
-                if (*alive && self->generation_ == generation) self->received(batch, ok, first);
+                if (*alive && self->generation_ == generation)
+                    self->received(batch, ok, first, region);
             },
             Qt::QueuedConnection);
     }).detach();
 }
 
-void Player::received(const AnimationBatch& batch, bool ok, int first) {
+void Player::received(const AnimationBatch& batch, bool ok, int first, QRect region) {
     requesting_ = false;
     // A still picture, or an animation that ends before this batch: it ends where it is.
     if (!ok || (batch.frames.empty() && first == 0)) {
@@ -132,18 +148,49 @@ void Player::received(const AnimationBatch& batch, bool ok, int first) {
     }
     if (batch.frames.empty()) total_ = first;
     for (size_t i = 0; i < batch.frames.size(); ++i)
-        frames_[batch.first + int(i)] = {batch.frames[i], batch.delaysMs[i]};
+        frames_[batch.first + int(i)] = {batch.frames[i], batch.delaysMs[i], region};
     plays_ = batch.plays;
     if (batch.endsAnimation) total_ = batch.first + int(batch.frames.size());
-    if (first == 0 && batch.endsAnimation && frames_.size() == batch.frames.size())
-        allKept_ = true;
+    if (first == 0 && batch.endsAnimation && frames_.size() == batch.frames.size()) allKept_ = true;
     nextRequest_ = batch.endsAnimation ? 0 : batch.first + int(batch.frames.size());
     if (total_ == 1) playing_ = false;
+    // A zoomed view shows the frames in place of the still picture's tiles.
+    if (zoom_ && playing_) zoom_->setPlaysFrames(true);
     // Until now the still picture stood for the first frame; the worker's own takes its place,
     // since a GIF's first frame may be built of more images than the still picture draws.
-    if (first == 0 && loop_ == 0 && current_ == 0 && frames_.count(0))
-        control_.showFrame(turning::turnImage(frames_.at(0).image, turns_));
+    if (first == 0 && loop_ == 0 && current_ == 0 && frames_.count(0)) show(frames_.at(0));
+    viewChanged();  // the view may have zoomed while the frames were on their way
     tick();
+}
+
+// A frame at the fitted size replaces the control's pixels; one of a zoomed view's part is
+// drawn over them.
+void Player::show(const Frame& frame) {
+    const QImage turned = turning::turnImage(frame.image, turns_);
+    if (frame.region.isEmpty()) {
+        control_.showFrame(turned);
+        if (zoom_) zoom_->showPart({}, {});
+    } else if (zoom_) {
+        const QSize upright = control_.picture().size;
+        zoom_->showPart(turned, turning::toTurned(frame.region, upright, turns_));
+    }
+}
+
+// Kept frames are for one view (the fit, as a rule): a view that shows another part has them
+// come a few at a time instead, from the next frame on. Otherwise the next batch asks for the
+// part shown anyway.
+void Player::viewChanged() {
+    QRect region;
+    QSize out;
+    if (!zoom_) return;
+    if (!zoom_->framePart(&region, &out)) region = {};
+    if (!playing_ || !allKept_ || frames_.empty() || frames_.begin()->second.region == region)
+        return;
+    allKept_ = false;
+    for (auto frame = frames_.begin(); frame != frames_.end();)
+        frame = frame->first == current_ ? std::next(frame) : frames_.erase(frame);
+    nextRequest_ = current_ + 1 < total_ ? current_ + 1 : 0;
+    keepAhead();
 }
 
 void Player::tick() {
@@ -155,8 +202,7 @@ void Player::tick() {
     }
     if (current_ != before || frames_.size() == 1) {
         const auto frame = frames_.find(current_);
-        if (frame != frames_.end())
-            control_.showFrame(turning::turnImage(frame->second.image, turns_));
+        if (frame != frames_.end()) show(frame->second);
     }
     keepAhead();
 }
@@ -194,8 +240,7 @@ void Player::keepAhead() {
     if (allKept_ || requesting_ || !playing_ || total_ == 1) return;
     if (int(frames_.size()) - 1 >= pictures::kFramesAhead) return;
     if (plays_ > 0 && nextRequest_ == 0 && loop_ + 1 >= plays_) return;  // no next play
-    const qint64 frameBytes = qint64(shown_.width()) * shown_.height() * 4;
-    request(nextRequest_, frameBytes * pictures::kFramesAhead);
+    request(nextRequest_, false);
 }
 
 bool Player::onScreen() const {

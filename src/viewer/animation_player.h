@@ -8,7 +8,9 @@
 // times frames were due, never to when a timer fired), a frame whose time passed while the
 // player waited for it is skipped. When all frames at the
 // shown size fit in pictures::kKeptFramesBytes they are kept; otherwise they come a few at a
-// time ahead of the one shown and are dropped once shown.
+// time ahead of the one shown and are dropped once shown. In the full view zoomed into a picture
+// larger than its fitted pixels, frames come a few at a time of the part the view shows at its
+// scale, each batch for the part shown when it is asked for.
 //
 // Playing stops, and takes no processor time, while the control's window is hidden, minimised
 // or not exposed; it goes on from the same frame and the same time into it when the window

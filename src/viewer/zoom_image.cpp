@@ -1,15 +1,16 @@
 #include "viewer/zoom_image.h"
 
 #include <QGuiApplication>
+#include <QMargins>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QMargins>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
 #include "viewer/tile_grid.h"
+#include "viewer/turning.h"
 
 namespace quorvane {
 
@@ -51,6 +52,12 @@ ZoomImage::ZoomImage(QWidget* parent)
         pointerHidden_ = true;
         updateCursor();
     });
+    // Another picture: until its player tells it plays, tiles show it.
+    connect(this, &ImageControl::pictureChanged, this, [this] {
+        playsFrames_ = false;
+        partPixels_ = {};
+        partRegion_ = {};
+    });
 }
 
 void ZoomImage::setArea(QRect area, bool windowFits) {
@@ -76,6 +83,37 @@ void ZoomImage::changed() {
     else
         loader_.cancel();
     updateCursor();
+    update();
+    emit viewChanged();
+}
+
+bool ZoomImage::framePart(QRect* region, QSize* out) const {
+    // A picture set and not yet shown has the view of the one before.
+    const Picture& shown = picture();
+    if (!hasPicture() || shown.path != header_.path || shown.size != viewport_.upright() ||
+        turning::normalised(shown.turns) != viewport_.turns())
+        return false;
+    if (viewport_.isFitted() || pixelsAreWhole()) return false;
+    const QSize turned = viewport_.pictureSize();
+    const QRect part = viewport_.visiblePart().toAlignedRect() & QRect(QPoint(), turned);
+    if (part.isEmpty()) return false;
+    const double scale = std::min(1.0, viewport_.scale() * devicePixelRatioF());
+    const QSize size(std::max(1, int(std::lround(part.width() * scale))),
+                     std::max(1, int(std::lround(part.height() * scale))));
+    *region = turning::toUpright(part, viewport_.upright(), viewport_.turns());
+    *out = turning::turnedSize(size, viewport_.turns());
+    return true;
+}
+
+void ZoomImage::setPlaysFrames(bool plays) {
+    playsFrames_ = plays;
+    if (plays) loader_.cancel();
+    update();
+}
+
+void ZoomImage::showPart(const QImage& pixels, QRect region) {
+    partPixels_ = pixels;
+    partRegion_ = pixels.isNull() ? QRect() : region;
     update();
 }
 
@@ -106,7 +144,7 @@ bool ZoomImage::pixelsAreWhole() const {
 }
 
 void ZoomImage::requestTiles() {
-    if (pixelsAreWhole()) return loader_.cancel();
+    if (pixelsAreWhole() || playsFrames_) return loader_.cancel();
     // While the view pans at one scale, one tile more is decoded ahead in the direction it
     // moves, so that the next pan steps find theirs decoded. The missing tiles are then a strip
     // at the view's edge, and the rows above it are read for them anyway: the tile ahead costs
@@ -139,7 +177,7 @@ void ZoomImage::requestTiles() {
 }
 
 bool ZoomImage::isSharp() const {
-    if (!showsView() || !hasPicture() || pixelsAreWhole()) return true;
+    if (!showsView() || !hasPicture() || pixelsAreWhole() || playsFrames_) return true;
     int level = 0;
     const QRect range = visibleTiles(&level);
     for (int row = range.top(); row <= range.bottom(); ++row)
@@ -218,7 +256,8 @@ void ZoomImage::updateCursor() {
 }
 
 void ZoomImage::paintEvent(QPaintEvent* event) {
-    if (!showsView()) return ImageControl::paintEvent(event);
+    // A part of a zoomed animation's frame may still be due back at the fit: drawn as zoomed.
+    if (!showsView() && partPixels_.isNull()) return ImageControl::paintEvent(event);
     QPainter painter(this);
     paintView(painter);
 }
@@ -237,7 +276,9 @@ void ZoomImage::paintView(QPainter& painter) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, deviceScale < 1 - 1e-9);
     const QRectF clip(rect());
     drawPart(painter, shown.pixels, QRectF(shown.shownRegion()), whole, scale, clip);
-    if (pixelsAreWhole()) return;
+    if (!partPixels_.isNull())
+        drawPart(painter, partPixels_, QRectF(partRegion_), whole, scale, clip);
+    if (pixelsAreWhole() || playsFrames_) return;
 
     int level = 0;
     const QRect range = visibleTiles(&level);

@@ -3,7 +3,9 @@
 // control as any other, hanging where the window fitted it. Zoomed, it fills its area (the
 // designed place of the window's picture, or the whole screen) and shows the picture through a
 // ZoomViewport: at once from the pixels already decoded, scaled (smoothly below 100 %, each
-// picture pixel a crisp square above), then sharp from tiles decoded off the GUI thread.
+// picture pixel a crisp square above), then sharp from tiles decoded off the GUI thread. An
+// animation's frames take the tiles' place: zoomed, its player hands over frames of the part
+// the view shows at the view's scale, drawn over the fitted frame.
 //
 // The wheel zooms about the cursor, a double-click toggles fit and 100 % there, and dragging with
 // the left button pans while the picture is larger than the area. Points are in the parent
@@ -54,8 +56,29 @@ public:
     // Hides the mouse pointer after kHidePointerMs without movement (fullscreen).
     void setHidesPointer(bool hides);
 
-    // Whether every tile the view shows has been decoded (the view is sharp).
+    // Whether every tile the view shows has been decoded (the view is sharp). Always for an
+    // animation playing, which needs no tiles.
     bool isSharp() const;
+
+    // For an animation's player. Whether the view wants frames of a part of the picture rather
+    // than at the fitted size (zoomed, and the fitted pixels do not hold every picture pixel):
+    // then `region` (of the upright picture) and `out` (upright) are the part it shows and the
+    // size to deliver it at: at the view's scale below 100 %, at 100 % above.
+    bool framePart(QRect* region, QSize* out) const;
+    // The picture's frames play: no tiles are decoded for it, and shown parts are drawn.
+    void setPlaysFrames(bool plays);
+    bool playsFrames() const { return playsFrames_; }
+    // A frame of part of the picture, turned as shown, and that part (turned picture pixels);
+    // drawn over the fitted pixels. Null pixels show the fitted pixels alone.
+    void showPart(const QImage& pixels, QRect region);
+    const QImage& partPixels() const { return partPixels_; }
+    QRect partRegion() const { return partRegion_; }
+
+signals:
+    // The view zoomed or panned, or shows another picture.
+    void viewChanged();
+
+public:
     const TileLoader& loader() const { return loader_; }
     const TileCache& tiles() const { return cache_; }
 
@@ -101,6 +124,9 @@ private:
     bool hidesPointer_ = false;
     bool pointerHidden_ = false;
     QTimer pointerTimer_;
+    bool playsFrames_ = false;
+    QImage partPixels_;
+    QRect partRegion_;
 };
 
 }  // namespace quorvane

@@ -64,6 +64,38 @@ TEST_P(AnimationWorkerTest, FramesComeInBatchesThatGoOnWhereTheLastEnded) {
     EXPECT_EQ(colours(path, 3, 1), all.mid(3));
 }
 
+TEST_P(AnimationWorkerTest, ABatchShowsThePartOfTheCanvasItAsksForAndTheNextGoesOnFromIt) {
+    // On a red 8 x 8 screen every other frame is blue on its left half only.
+    QList<GifFrame> frames;
+    for (int i = 0; i < 6; ++i) frames << GifFrame{{0, 0, i % 2 ? 4 : 8, 8}, i % 2 ? 3 : 2};
+    const QString path = dir.filePath("halves.gif");
+    ASSERT_TRUE(testing::writeBytes(path, gifBytes({8, 8}, frames)));
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
+    const QRect left(0, 0, 4, 8), right(4, 0, 4, 8);
+    struct Step {
+        QRect region;
+        QSize out, size;
+        QList<QRgb> colours;
+    };
+    // Each batch two frames on from the last, for another part or size.
+    const Step steps[] = {{left, {2, 4}, {2, 4}, {red, blue}},
+                          {right, {4, 8}, {4, 8}, {red, red}},
+                          {left, {16, 16}, {4, 8}, {red, blue}}};
+    int first = 0;
+    for (const Step& step : steps) {
+        const pictures::AnimationBatch batch = worker_pool::frames(
+            path, step.out, first, 2 * step.size.width() * step.size.height() * 4, step.region);
+        ASSERT_EQ(batch.first, first);
+        QList<QRgb> shown;
+        for (const QImage& frame : batch.frames) {
+            EXPECT_EQ(frame.size(), step.size) << first;
+            shown << (frame.pixel(frame.width() - 1, frame.height() - 1) | 0xFF000000);
+        }
+        EXPECT_EQ(shown, step.colours) << first;
+        first += int(batch.frames.size());
+    }
+}
+
 TEST_P(AnimationWorkerTest, ADamagedFrameEndsTheAnimationAndAStillPictureIsRefused) {
     const QString damaged = dir.filePath("damaged.gif");
     const QByteArray whole = sixFrames();

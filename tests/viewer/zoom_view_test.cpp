@@ -146,6 +146,78 @@ TEST_F(ZoomView, ASmallAnimationGoesOnWhileZoomed) {
     EXPECT_TRUE(form3.Image1->isZoomed());
 }
 
+// A large animation zoomed to 100 %: red all over, then blue on the left half (a sharp edge at
+// x = 1000), then white all over, a tenth of a second each. Fitted, it is no wider than the test
+// screen, so that the fitted frames are whole and play.
+class ZoomedAnimation : public ZoomView {
+protected:
+    static constexpr int kEdge = 1000;
+    void SetUp() override {
+        ZoomView::SetUp();
+        ASSERT_TRUE(testing::writeBytes(
+            path("0 gross.gif"), testing::gifBytes({2000, 1500}, {{{0, 0, 2000, 1500}, 2},
+                                                                  {{0, 0, kEdge, 1500}, 3},
+                                                                  {{0, 0, 2000, 1500}, 1}})));
+    }
+    // The view's pixel over a picture pixel, as the view paints it.
+    static QRgb at(const QImage& shown, const ZoomImage& image, QPoint picturePoint) {
+        const QPointF view = image.viewport().pictureRect().topLeft() +
+                             QPointF(picturePoint) * image.viewport().scale();
+        return shown.pixel(qFloor(view.x() + 0.5), qFloor(view.y() + 0.5)) | 0xFF000000;
+    }
+    // The colours seen over `point` while the animation plays (three, or fewer after a while),
+    // and whether the frame with the blue half ever showed its edge sharp: the last blue and
+    // the first red pixel side by side.
+    static QSet<QRgb> coloursAt(ZoomImage& image, QPoint point, bool* sharpEdge = nullptr) {
+        QSet<QRgb> seen;
+        QDeadlineTimer deadline(5000);
+        const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
+        while ((seen.size() < 3 || (sharpEdge && !*sharpEdge)) && !deadline.hasExpired()) {
+            const QImage shown = image.grab().toImage();
+            seen.insert(at(shown, image, point));
+            if (sharpEdge && at(shown, image, {kEdge - 1, point.y()}) == blue &&
+                at(shown, image, {kEdge, point.y()}) == red)
+                *sharpEdge = true;
+            QCoreApplication::processEvents();
+            QThread::msleep(15);
+        }
+        return seen;
+    }
+};
+
+TEST_F(ZoomedAnimation, At100PercentTheVisiblePartPlaysSharp) {
+    Form3& form3 = openFullView("0 gross.gif");
+    ZoomImage& image = *form3.Image1;
+    press(form3, Qt::Key_1);
+    ASSERT_TRUE(image.isZoomed());
+    ASSERT_TRUE(image.viewport().visiblePart().contains(QPointF(kEdge, 700)));
+    // Settled: the tiles came, or the frames took their place.
+    ASSERT_TRUE(waitUntil([&] { return image.isSharp(); }));
+    bool sharpEdge = false;
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255), white = qRgb(255, 255, 255);
+    EXPECT_EQ(coloursAt(image, {kEdge - 1, 700}, &sharpEdge), (QSet<QRgb>{red, blue, white}));
+    EXPECT_TRUE(sharpEdge) << "the edge came out blurred, as the fitted frame scaled up";
+}
+
+TEST_F(ZoomedAnimation, AfterAPanTheFramesShowTheNewPart) {
+    Form3& form3 = openFullView("0 gross.gif");
+    ZoomImage& image = *form3.Image1;
+    press(form3, Qt::Key_1);
+    ASSERT_TRUE(waitUntil([&] { return image.isSharp(); }));
+    // To the top-left corner, out of the part shown at first.
+    for (int step = 0; step < 20; ++step) image.panStep(-1, -1);
+    const QPoint corner(100, 100);
+    ASSERT_EQ(image.viewport().visiblePart().topLeft(), QPointF(0, 0));
+    ASSERT_TRUE(waitUntil([&] { return image.partRegion().contains(corner); }));
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255), white = qRgb(255, 255, 255);
+    EXPECT_EQ(coloursAt(image, corner), (QSet<QRgb>{red, blue, white}));
+    EXPECT_TRUE(image.partRegion().contains(image.viewport().visiblePart().toAlignedRect()));
+    // Back at the fit, the frames are the fitted ones again.
+    press(form3, Qt::Key_0);
+    ASSERT_FALSE(image.isZoomed());
+    ASSERT_TRUE(waitUntil([&] { return image.partPixels().isNull(); }));
+}
+
 TEST_F(ZoomView, At100PercentTheTilesShowThePicturesOwnPixelsAlsoTurned) {
     Form3& form3 = openFullView();
     press(form3, Qt::Key_1);
@@ -207,8 +279,8 @@ TEST_F(ZoomView, FullscreenCoversTheScreenHidesThePointerAndGivesTheWindowBack) 
 }
 
 TEST_F(ZoomView, TheFitNeedsNoTilesAndAPanFindsTheTilesAheadOfItDecoded) {
-    ASSERT_TRUE(testing::writePicture(path("1 szene.png"), testing::makeTestImage({4096, 1200}),
-                                      "png"));
+    ASSERT_TRUE(
+        testing::writePicture(path("1 szene.png"), testing::makeTestImage({4096, 1200}), "png"));
     Form3& form3 = openFullView();
     ZoomImage& image = *form3.Image1;
     press(form3, Qt::Key_F11);  // fitted to the screen, decoded at that size
