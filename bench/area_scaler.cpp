@@ -2,7 +2,7 @@
 // view's size, from the top (as most pictures stream) and in a GIF's four interlaced passes;
 // and from the top, a full-HD animation frame into the main window and a 1920 x 1080 photo that
 // libjpeg decoded at half its size into the full view (a ratio close to 1).
-#include "pictures/area_scaler.h"
+#include "pictures/core/area_scaler.h"
 
 #include <benchmark/benchmark.h>
 

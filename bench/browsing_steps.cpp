@@ -26,14 +26,14 @@
 
 #include "app/windows.h"
 #include "generated_photos.h"
-#include "pictures/decode_worker.h"
-#include "pictures/worker_pool.h"
+#include "pictures/worker/decode_worker.h"
+#include "pictures/worker/worker_pool.h"
 #include "platform/app_context.h"
 #include "platform/platform.h"
-#include "viewer/browsing.h"
+#include "viewer/browse/browsing.h"
 #include "viewer/form1.h"
 #include "viewer/form3.h"
-#include "viewer/picture_cache.h"
+#include "viewer/view/picture_cache.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include <map>
 #include <memory>
 
-#include "pictures/decode_worker.h"
-#include "pictures/worker_client.h"
-#include "pictures/worker_pool.h"
+#include "pictures/worker/decode_worker.h"
+#include "pictures/worker/worker_client.h"
+#include "pictures/worker/worker_pool.h"
 #include "platform/controls.h"
-#include "viewer/fit_picture.h"
+#include "viewer/view/fit_picture.h"
 
 namespace {
 

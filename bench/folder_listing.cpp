@@ -3,7 +3,7 @@
 // most twice the time of `ls -f`.
 //
 //   bench_folder_listing [--benchmark_filter=...]
-#include "viewer/folder_listing.h"
+#include "viewer/browse/folder_listing.h"
 
 #include <benchmark/benchmark.h>
 

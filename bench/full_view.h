@@ -12,8 +12,8 @@
 
 #include "platform/controls.h"
 #include "platform/twips.h"
-#include "viewer/fit_picture.h"
-#include "viewer/zoom_image.h"
+#include "viewer/view/fit_picture.h"
+#include "viewer/view/zoom_image.h"
 
 namespace quorvane::bench {
 

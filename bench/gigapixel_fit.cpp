@@ -31,13 +31,13 @@
 #include <thread>
 #include <vector>
 
-#include "pictures/decode_worker.h"
-#include "pictures/worker_pool.h"
+#include "pictures/worker/decode_worker.h"
+#include "pictures/worker/worker_pool.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
 #include "process_peaks.h"
 #include "streamed_pictures.h"
-#include "viewer/fit_picture.h"
+#include "viewer/view/fit_picture.h"
 
 using namespace quorvane;
 
@@ -45,7 +45,7 @@ namespace {
 
 constexpr int kRuns = 3;
 constexpr double kBoxWidth = 5055, kBoxHeight = 3495;  // the main window's box, twips
-constexpr QSize kImage(337, 233);                       // its Image1, as after an earlier picture
+constexpr QSize kImage(337, 233);                      // its Image1, as after an earlier picture
 
 // In the child: fits the picture as the main window does and prints the figures.
 int fitChild(const QString& path) {
@@ -54,7 +54,8 @@ int fitChild(const QString& path) {
         const std::vector<pid_t> pids = worker_pool::workerPids();
         return std::all_of(pids.begin(), pids.end(), [](pid_t pid) { return pid > 0; });
     };
-    for (int i = 0; i < 500 && !up(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && !up(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     bench::ProcessPeaks peaks;
     QWidget window;
     PictureBox box(&window);
@@ -72,8 +73,7 @@ int fitChild(const QString& path) {
     }
     const double ms = clock.nsecsElapsed() / 1e6;
     peaks.stop();
-    std::printf("result %d %.1f %ld\n", shown ? 1 : 0, ms,
-                peaks.programKiB() + peaks.workersKiB());
+    std::printf("result %d %.1f %ld\n", shown ? 1 : 0, ms, peaks.programKiB() + peaks.workersKiB());
     return 0;
 }
 
@@ -142,7 +142,8 @@ Figures medians(const std::vector<Run>& runs) {
 
 int main(int argc, char** argv) {
     // Before anything else: the peer's peak must not start from this program's.
-    if (argc == 4 && std::strncmp(argv[1], "--peer=", 7) == 0) return peerChild(argv[1] + 7, argv[3]);
+    if (argc == 4 && std::strncmp(argv[1], "--peer=", 7) == 0)
+        return peerChild(argv[1] + 7, argv[3]);
     // Pictures are decoded in workers started from this program.
     if (auto status = decode_worker::runIfRequested(argc, argv)) return *status;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -168,9 +169,10 @@ int main(int argc, char** argv) {
     const bool peer = !QStandardPaths::findExecutable("vipsthumbnail").isEmpty();
     const QString thumbnail = scratch.filePath("thumbnail.png");
 
-    std::printf("Fitted into the main window (337 x 233), medians of %d runs, each a process of "
-                "its own;\npeak memory (VmHWM, MB) of the program and its workers together\n",
-                kRuns);
+    std::printf(
+        "Fitted into the main window (337 x 233), medians of %d runs, each a process of "
+        "its own;\npeak memory (VmHWM, MB) of the program and its workers together\n",
+        kRuns);
     if (!peer) std::printf("vipsthumbnail not installed: measured without it\n");
     std::vector<Run> baseRuns;
     baseRuns.reserve(kRuns);

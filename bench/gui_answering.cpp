@@ -17,12 +17,12 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "pictures/decode_worker.h"
-#include "pictures/worker_pool.h"
+#include "pictures/worker/decode_worker.h"
+#include "pictures/worker/worker_pool.h"
 #include "platform/controls.h"
 #include "platform/twips.h"
-#include "viewer/fit_picture.h"
-#include "viewer/picture_cache.h"
+#include "viewer/view/fit_picture.h"
+#include "viewer/view/picture_cache.h"
 
 namespace {
 

@@ -24,11 +24,11 @@
 #include <string>
 #include <vector>
 
-#include "pictures/worker_pool.h"
+#include "pictures/worker/worker_pool.h"
 #include "platform/controls.h"
 #include "platform/twips.h"
 #include "streamed_pictures.h"
-#include "viewer/fit_picture.h"
+#include "viewer/view/fit_picture.h"
 
 using namespace quorvane;
 
@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
     QDir().mkpath(folder);
 
     for (QSize photo : kPhotos) {
-        const QString path =
-            bench::ensurePicture(folder, "jpeg-" + nameOf(photo) + ".jpg", bench::Kind::Jpeg, photo);
+        const QString path = bench::ensurePicture(folder, "jpeg-" + nameOf(photo) + ".jpg",
+                                                  bench::Kind::Jpeg, photo);
         for (const Box& box : kBoxes) {
             Window window(box);  // the size shown, for gdk-pixbuf
             FitPicture(path, *window.P, *window.I, box.BW, box.BH);
@@ -124,10 +124,10 @@ int main(int argc, char** argv) {
             for (const char* way : {"quorvane", "gdk-pixbuf"}) {
                 auto* benchmark =
                     way == std::string("quorvane")
-                        ? benchmark::RegisterBenchmark(caseName(photo, box, way).c_str(), fit,
-                                                       path, box)
-                        : benchmark::RegisterBenchmark(caseName(photo, box, way).c_str(),
-                                                       gdkPixbuf, path, shown);
+                        ? benchmark::RegisterBenchmark(caseName(photo, box, way).c_str(), fit, path,
+                                                       box)
+                        : benchmark::RegisterBenchmark(caseName(photo, box, way).c_str(), gdkPixbuf,
+                                                       path, shown);
                 benchmark->Unit(benchmark::kMillisecond)
                     ->MeasureProcessCPUTime()
                     ->UseRealTime()
@@ -149,11 +149,12 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
 
-    std::printf("\nFitted in this process beside gdk_pixbuf_new_from_file_at_scale, minimum of %d "
-                "repetitions, ms\n",
-                kRepetitions);
-    std::printf("%-20s %10s %10s %8s   %10s %10s %8s\n", "case", "real", "gdk real", "ratio",
-                "cpu", "gdk cpu", "ratio");
+    std::printf(
+        "\nFitted in this process beside gdk_pixbuf_new_from_file_at_scale, minimum of %d "
+        "repetitions, ms\n",
+        kRepetitions);
+    std::printf("%-20s %10s %10s %8s   %10s %10s %8s\n", "case", "real", "gdk real", "ratio", "cpu",
+                "gdk cpu", "ratio");
     for (QSize photo : kPhotos)
         for (const Box& box : kBoxes) {
             const auto ours = collector.minimum.find(caseName(photo, box, "quorvane"));
@@ -163,8 +164,8 @@ int main(int argc, char** argv) {
             const auto [gdkReal, gdkCpu] = theirs->second;
             const QByteArray name = (nameOf(photo) + "/" + box.key).toUtf8();
             std::printf("%-20s %10.1f %10.1f %7.2fx   %10.1f %10.1f %7.2fx (<= %.1f: %s)\n",
-                        name.constData(), real, gdkReal, real / gdkReal, cpu, gdkCpu,
-                        cpu / gdkCpu, kTarget, cpu / gdkCpu <= kTarget ? "met" : "MISSED");
+                        name.constData(), real, gdkReal, real / gdkReal, cpu, gdkCpu, cpu / gdkCpu,
+                        kTarget, cpu / gdkCpu <= kTarget ? "met" : "MISSED");
         }
     return 0;
 }

@@ -28,7 +28,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pictures/colour.h"
+#include "pictures/colour/colour.h"
 #include "pictures/picture_loader.h"
 #include "support/heif_grid.h"
 #include "support/icc_profiles.h"

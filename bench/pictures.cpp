@@ -21,12 +21,12 @@
 #include <memory>
 #include <vector>
 
-#include "pictures/decode_worker.h"
-#include "pictures/worker_pool.h"
+#include "pictures/worker/decode_worker.h"
+#include "pictures/worker/worker_pool.h"
 #include "platform/controls.h"
 #include "platform/twips.h"
 #include "support/peak_rss.h"
-#include "viewer/fit_picture.h"
+#include "viewer/view/fit_picture.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "pictures/worker_pool.h"
+#include "pictures/worker/worker_pool.h"
 
 namespace quorvane::bench {
 

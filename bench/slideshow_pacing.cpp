@@ -19,12 +19,12 @@
 
 #include "app/windows.h"
 #include "generated_photos.h"
-#include "pictures/decode_worker.h"
+#include "pictures/worker/decode_worker.h"
 #include "platform/app_context.h"
 #include "platform/platform.h"
 #include "slideshow/form4.h"
 #include "viewer/form1.h"
-#include "viewer/picture_cache.h"
+#include "viewer/view/picture_cache.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 
 #include "full_view.h"
 #include "generated_photos.h"
-#include "pictures/decode_worker.h"
-#include "pictures/worker_pool.h"
+#include "pictures/worker/decode_worker.h"
+#include "pictures/worker/worker_pool.h"
 #include "platform/errors.h"
 #include "process_peaks.h"
 #include "streamed_pictures.h"
@@ -50,12 +50,13 @@ const Case kCases[] = {
     {"640x480 JPEG, fitted", "small-640x480.jpg", bench::Kind::Jpeg, {640, 480}, Path::Fitted},
     {"24 MP JPEG, whole", "photo-24mp.jpg", bench::Kind::Jpeg, {6000, 4000}, Path::Whole},
     {"54 MP PNG, whole", "photo-54mp.png", bench::Kind::Png, {9000, 6000}, Path::Whole},
-    {"16000x16000 TIFF, whole", "tiled-16000.tif", bench::Kind::TiledTiff, {16000, 16000},
+    {"16000x16000 TIFF, whole",
+     "tiled-16000.tif",
+     bench::Kind::TiledTiff,
+     {16000, 16000},
      Path::Whole},
-    {"1 GP JPEG, sampled", "gigapixel-32768.jpg", bench::Kind::Jpeg, {32768, 32768},
-     Path::Sampled},
-    {"1 GP PNG, sampled", "gigapixel-32768.png", bench::Kind::Png, {32768, 32768},
-     Path::Sampled},
+    {"1 GP JPEG, sampled", "gigapixel-32768.jpg", bench::Kind::Jpeg, {32768, 32768}, Path::Sampled},
+    {"1 GP PNG, sampled", "gigapixel-32768.png", bench::Kind::Png, {32768, 32768}, Path::Sampled},
 };
 
 // The top-left corners of views of `view` covering the whole picture, row by row, each row the

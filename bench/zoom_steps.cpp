@@ -20,11 +20,11 @@
 
 #include "full_view.h"
 #include "generated_photos.h"
-#include "pictures/decode_worker.h"
-#include "pictures/worker_pool.h"
+#include "pictures/worker/decode_worker.h"
+#include "pictures/worker/worker_pool.h"
 #include "platform/twips.h"
 #include "streamed_pictures.h"
-#include "viewer/fit_picture.h"
+#include "viewer/view/fit_picture.h"
 
 using namespace quorvane;
 using bench::kFullView;
@@ -52,10 +52,9 @@ void measure(const QString& original, const char* name, const QString& scratch) 
         QElapsedTimer clock;
         clock.start();
         Picture picture = worker_pool::open(path);
-        worker_pool::decode(picture,
-                            fitImageSize(picture.size + QSize(2, 2),
-                                         pixelsToTwips(kFullView.width()),
-                                         pixelsToTwips(kFullView.height())));
+        worker_pool::decode(
+            picture, fitImageSize(picture.size + QSize(2, 2), pixelsToTwips(kFullView.width()),
+                                  pixelsToTwips(kFullView.height())));
         fitted.push_back(clock.nsecsElapsed() / 1e6);
 
         {
@@ -94,9 +93,8 @@ void measure(const QString& original, const char* name, const QString& scratch) 
                  laterRatio = median(later) / fit;
     std::printf("%-5s %9.1f %11.1f %6.2fx %-6s %10.1f %6.2fx %-6s %9.2f %-6s %10.1f %6.2fx %-6s\n",
                 name, fit, median(first), firstRatio, verdict(firstRatio <= 1.5), median(unseen),
-                unseenRatio, verdict(unseenRatio <= 0.3), median(seen),
-                verdict(median(seen) <= 16), median(later), laterRatio,
-                verdict(laterRatio <= 0.3));
+                unseenRatio, verdict(unseenRatio <= 0.3), median(seen), verdict(median(seen) <= 16),
+                median(later), laterRatio, verdict(laterRatio <= 0.3));
 }
 
 }  // namespace

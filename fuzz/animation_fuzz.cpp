@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "pictures/animation_decoder.h"
+#include "pictures/animation/animation_decoder.h"
 #include "platform/errors.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "pictures/backends.h"
+#include "pictures/core/backends.h"
 #include "pictures/picture_loader.h"
 #include "platform/errors.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "pictures/colour.h"
+#include "pictures/colour/colour.h"
 
 using namespace quorvane;
 

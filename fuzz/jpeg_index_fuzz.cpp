@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "pictures/backends.h"
-#include "pictures/jpeg_index_cache.h"
-#include "pictures/jpeg_row_index.h"
-#include "pictures/jpeg_scan_layout.h"
+#include "pictures/core/backends.h"
+#include "pictures/formats/jpeg/jpeg_index_cache.h"
+#include "pictures/formats/jpeg/jpeg_row_index.h"
+#include "pictures/formats/jpeg/jpeg_scan_layout.h"
 #include "platform/errors.h"
 
 using namespace quorvane;

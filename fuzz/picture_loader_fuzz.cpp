@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "pictures/jpeg_frame.h"
+#include "pictures/formats/jpeg/jpeg_frame.h"
 #include "pictures/picture_loader.h"
 #include "platform/errors.h"
-#include "viewer/fit_picture.h"
+#include "viewer/view/fit_picture.h"
 
 using namespace quorvane;
 

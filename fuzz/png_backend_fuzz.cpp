@@ -2,7 +2,7 @@
 #include <QCoreApplication>
 
 #include "backend_fuzz.h"
-#include "pictures/backends.h"
+#include "pictures/core/backends.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QCoreApplication app(*argc, *argv);

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "pictures/backends.h"
-#include "pictures/png_resumed.h"
+#include "pictures/core/backends.h"
+#include "pictures/formats/png/png_resumed.h"
 #include "platform/errors.h"
 
 using namespace quorvane::pictures;

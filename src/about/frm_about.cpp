@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 
 #include "about/sysinfo.h"
-#include "pictures/stretched_photo.h"
+#include "pictures/bundled_photo.h"
 #include "platform/app_info.h"
 #include "platform/errors.h"
 #include "platform/fonts.h"

@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 
-#include "pictures/stretched_photo.h"
+#include "pictures/bundled_photo.h"
 #include "platform/app_info.h"
 #include "platform/errors.h"
 #include "platform/fonts.h"

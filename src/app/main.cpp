@@ -4,8 +4,8 @@
 
 #include "app/module1.h"
 #include "app/windows.h"
-#include "pictures/decode_worker.h"
-#include "pictures/worker_pool.h"
+#include "pictures/worker/decode_worker.h"
+#include "pictures/worker/worker_pool.h"
 #include "platform/app_context.h"
 #include "platform/app_info.h"
 #include "platform/fonts.h"

@@ -12,13 +12,13 @@
 #include <tuple>
 #include <utility>
 
-#include "pictures/area_scaler.h"
-#include "pictures/backend.h"
-#include "pictures/colour.h"
-#include "pictures/head_cache.h"
-#include "pictures/jpeg_frame.h"
-#include "pictures/picture_file.h"
-#include "pictures/region_request.h"
+#include "pictures/colour/colour.h"
+#include "pictures/core/area_scaler.h"
+#include "pictures/core/backend.h"
+#include "pictures/core/head_cache.h"
+#include "pictures/core/picture_file.h"
+#include "pictures/core/region_request.h"
+#include "pictures/formats/jpeg/jpeg_frame.h"
 #include "platform/errors.h"
 
 namespace quorvane::picture_loader {

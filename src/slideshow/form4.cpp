@@ -11,10 +11,10 @@
 #include "platform/wrapping_button.h"
 #include "slideshow/list_file.h"
 #include "slideshow/slideshow_icons.h"
+#include "viewer/browse/picture_filter.h"
 #include "viewer/form1.h"
 #include "viewer/form3.h"
-#include "viewer/picture_cache.h"
-#include "viewer/picture_filter.h"
+#include "viewer/view/picture_cache.h"
 
 namespace quorvane {
 

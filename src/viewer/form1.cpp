@@ -8,12 +8,12 @@
 #include "platform/app_info.h"
 #include "platform/errors.h"
 #include "platform/twips.h"
-#include "viewer/animation_player.h"
-#include "viewer/browsing.h"
-#include "viewer/fit_picture.h"
-#include "viewer/picture_filter.h"
+#include "viewer/browse/browsing.h"
+#include "viewer/browse/picture_filter.h"
 #include "viewer/replace.h"
-#include "viewer/turning.h"
+#include "viewer/view/animation_player.h"
+#include "viewer/view/fit_picture.h"
+#include "viewer/view/turning.h"
 
 namespace quorvane {
 

@@ -9,11 +9,11 @@
 
 #include "platform/errors.h"
 #include "platform/twips.h"
-#include "viewer/animation_player.h"
-#include "viewer/browsing.h"
-#include "viewer/fit_picture.h"
+#include "viewer/browse/browsing.h"
 #include "viewer/form1.h"
-#include "viewer/turning.h"
+#include "viewer/view/animation_player.h"
+#include "viewer/view/fit_picture.h"
+#include "viewer/view/turning.h"
 
 namespace quorvane {
 

@@ -9,7 +9,7 @@
 
 #include "platform/app_context.h"
 #include "platform/controls.h"
-#include "viewer/zoom_image.h"
+#include "viewer/view/zoom_image.h"
 
 namespace quorvane {
 

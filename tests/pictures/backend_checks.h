@@ -8,7 +8,7 @@
 #include <QSize>
 #include <functional>
 
-#include "pictures/backend.h"
+#include "pictures/core/backend.h"
 #include "support/test_pictures.h"
 #include "support/vb_errors.h"
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "pictures/backend_checks.h"
-#include "pictures/backends.h"
+#include "pictures/core/backends.h"
 #include "support/streamed_pictures.h"
 
 namespace quorvane::pictures {

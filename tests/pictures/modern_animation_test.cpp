@@ -11,7 +11,7 @@
 #include <QList>
 #include <vector>
 
-#include "pictures/animation_decoder.h"
+#include "pictures/animation/animation_decoder.h"
 #include "support/avif_frames.h"
 
 namespace quorvane::pictures {
@@ -74,8 +74,8 @@ QByteArray jxlAnimationBytes(const QList<Frame>& frames, int plays, bool animate
         EXPECT_EQ(JxlEncoderSetFrameHeader(settings, &header), JXL_ENC_SUCCESS);
         std::vector<uint8_t> rgba;
         for (int i = 0; i < width * kSide; ++i)
-            for (const int channel : {qRed(frame.colour), qGreen(frame.colour),
-                                      qBlue(frame.colour), qAlpha(frame.colour)})
+            for (const int channel : {qRed(frame.colour), qGreen(frame.colour), qBlue(frame.colour),
+                                      qAlpha(frame.colour)})
                 rgba.push_back(uint8_t(channel));
         EXPECT_EQ(JxlEncoderAddImageFrame(settings, &format, rgba.data(), rgba.size()),
                   JXL_ENC_SUCCESS);
@@ -101,8 +101,8 @@ std::vector<Shown> play(AnimationDecoder& animation) {
     while (animation.next()) {
         const QImage& canvas = animation.canvas();
         EXPECT_EQ(canvas.size(), QSize(kSide, kSide));
-        shown.push_back({canvas.pixel(0, 0), canvas.pixel(kSide - 1, kSide - 1),
-                         animation.delayMs()});
+        shown.push_back(
+            {canvas.pixel(0, 0), canvas.pixel(kSide - 1, kSide - 1), animation.delayMs()});
     }
     return shown;
 }
@@ -114,21 +114,21 @@ TEST(AvifAnimation, PlaysTheSequencesImagesWithTheirDurations) {
     buffer.setData(avifSequence({{kRed, 300}, {kBlue, 600}, {kWhite, 900}}));
     buffer.open(QIODevice::ReadOnly);
     const auto animation = avifAnimation(buffer);
-    EXPECT_EQ(play(*animation), (std::vector<Shown>{
-                                    {kRed, kRed, 300}, {kBlue, kBlue, 600}, {kWhite, kWhite, 900}}));
+    EXPECT_EQ(play(*animation),
+              (std::vector<Shown>{{kRed, kRed, 300}, {kBlue, kBlue, 600}, {kWhite, kWhite, 900}}));
     EXPECT_EQ(animation->plays(), 0);
 }
 
 TEST(JxlAnimation, PlaysTheFramesCoalescedWithTheirDurationsAndLoops) {
     for (const int plays : {0, 2}) {
         QBuffer buffer;
-        buffer.setData(jxlAnimationBytes({{kRed, 300}, {kBlue, 600, kSide / 2}, {kWhite, 900}},
-                                         plays));
+        buffer.setData(
+            jxlAnimationBytes({{kRed, 300}, {kBlue, 600, kSide / 2}, {kWhite, 900}}, plays));
         buffer.open(QIODevice::ReadOnly);
         const auto animation = jxlAnimation(buffer);
-        EXPECT_EQ(play(*animation), (std::vector<Shown>{{kRed, kRed, 300},
-                                                        {kRed, kBlue, 600},
-                                                        {kWhite, kWhite, 900}}));
+        EXPECT_EQ(
+            play(*animation),
+            (std::vector<Shown>{{kRed, kRed, 300}, {kRed, kBlue, 600}, {kWhite, kWhite, 900}}));
         EXPECT_EQ(animation->plays(), plays);
     }
 }

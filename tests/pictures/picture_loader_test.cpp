@@ -17,7 +17,7 @@
 #include <mutex>
 #include <thread>
 
-#include "pictures/head_cache.h"
+#include "pictures/core/head_cache.h"
 #include "pictures/probe_runner.h"
 #include "platform/errors.h"
 #include "support/test_pictures.h"

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "pictures/backend_checks.h"
-#include "pictures/exif_orientation.h"
+#include "pictures/core/exif_orientation.h"
+#include "pictures/core/region_request.h"
 #include "pictures/picture_loader.h"
-#include "pictures/region_request.h"
-#include "pictures/worker_pool.h"
+#include "pictures/worker/worker_pool.h"
 #include "support/modern_pictures.h"
 #include "support/streamed_pictures.h"
 #include "support/test_pictures.h"

@@ -5,7 +5,7 @@
 #include <QThreadPool>
 
 #include "slideshow_fixture.h"
-#include "viewer/picture_cache.h"
+#include "viewer/view/picture_cache.h"
 
 namespace quorvane {
 namespace {

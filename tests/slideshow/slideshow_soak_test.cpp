@@ -14,7 +14,7 @@
 
 #include "slideshow_fixture.h"
 #include "support/sanitizers.h"
-#include "viewer/animation_player.h"
+#include "viewer/view/animation_player.h"
 
 namespace quorvane {
 namespace {

@@ -3,7 +3,7 @@
 // blocks make a process's resident memory no measure of what the code itself takes, so memory
 // figures are checked in the normal build only; the sanitizer build checks for leaks instead.
 
-#include "pictures/sanitizer.h"
+#include "pictures/worker/sanitizer.h"
 
 namespace quorvane::testing {
 

@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "pictures/decode_worker.h"
+#include "pictures/worker/decode_worker.h"
 
 int main(int argc, char** argv) {
     // The pictures these tests load are decoded in workers started from this program.

@@ -18,13 +18,13 @@
 #include <QStringList>
 #include <cstdio>
 
-#include "pictures/decode_worker.h"
 #include "pictures/picture_loader.h"
-#include "pictures/worker_pool.h"
+#include "pictures/worker/decode_worker.h"
+#include "pictures/worker/worker_pool.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
 #include "support/peak_rss.h"
-#include "viewer/fit_picture.h"
+#include "viewer/view/fit_picture.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "support/fake_platform.h"
 #include "support/pictures.h"
 #include "support/test_pictures.h"
-#include "viewer/fit_picture.h"
 #include "viewer/replace.h"
+#include "viewer/view/fit_picture.h"
 
 namespace quorvane {
 namespace {

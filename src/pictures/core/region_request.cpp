@@ -1,0 +1,45 @@
+#include "pictures/core/region_request.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvane::pictures {
+
+namespace {
+
+int scaled(int side, double scale) { return std::clamp(int(std::lround(side * scale)), 1, side); }
+
+}  // namespace
+
+QSize RegionScale::outFor(QSize part) const {
+    return QSize(scaled(part.width(), x), scaled(part.height(), y));
+}
+
+RegionRequest normalised(QSize picture, QRect region, QSize out) {
+    const QRect whole(QPoint(), picture);
+    region = region.isNull() ? whole : region.intersected(whole);
+    if (region.isEmpty()) return {QRect(), QSize()};
+    if (!out.isValid()) out = region.size();
+    out = out.expandedTo(QSize(1, 1)).boundedTo(region.size());
+    return {region, out};
+}
+
+RegionScale scaleOf(const RegionRequest& request) {
+    return {double(request.out.width()) / request.region.width(),
+            double(request.out.height()) / request.region.height()};
+}
+
+RegionRequest shownPart(QSize size, QSize shown, QSize visible) {
+    if (!shown.isValid()) shown = size;
+    shown = shown.expandedTo(QSize(1, 1));
+    const RegionScale scale{double(shown.width()) / size.width(),
+                            double(shown.height()) / size.height()};
+    QRect region(QPoint(), size);
+    if (visible.isValid())
+        region.setSize(size.boundedTo(QSize(int(std::ceil(visible.width() / scale.x)),
+                                            int(std::ceil(visible.height() / scale.y))))
+                           .expandedTo(QSize(1, 1)));
+    return {region, scale.outFor(region.size())};
+}
+
+}  // namespace quorvane::pictures

@@ -1,0 +1,51 @@
+#pragma once
+// Next, previous, first and last picture in the folder of a shown picture. The folder is read in
+// the background as soon as a picture is shown, so showing it never waits; a step waits for the
+// reading if it is still under way. A folder changed since it was read (its modification time
+// moved, or it changed too recently to tell) is read again at the next step, so a removed file is
+// skipped and a new one takes its place in the order. Steps stop at the ends: no wrap-around.
+
+#include <QString>
+#include <ctime>
+#include <future>
+
+#include "viewer/browse/folder_listing.h"
+
+namespace quorvane {
+
+enum class FolderStep { Next, Previous, First, Last };
+
+class FolderNavigator {
+public:
+    // masks: the loader's file name masks, as picture_loader::fileMasks() gives them.
+    explicit FolderNavigator(const QStringList& masks);
+
+    // Starts reading the folder of path in the background unless it is read or being read.
+    void prepare(const QString& path);
+
+    // The picture a step from `from` goes to, with the folder read afresh if it changed; `from`
+    // keeps its place in the order even when it is no picture itself. Empty at the ends, for an
+    // empty path or an unreadable folder.
+    QString step(const QString& from, FolderStep step);
+
+    // The same from the folder as last read, without waiting or reading it again: empty while it
+    // is being read. For decoding neighbours ahead.
+    QString peek(const QString& from, FolderStep step) const;
+
+private:
+    struct Read {
+        folder_listing::Listing listing;
+        timespec modified{};  // the folder's modification time before it was read
+        bool racy = true;     // changed too shortly before it was read to trust the time
+    };
+    static Read readFolder(const QString& folder, const folder_listing::NameFilter& filter);
+    QString stepIn(const Read& read, const QString& from, FolderStep step) const;
+    bool changedSince(const Read& read) const;
+
+    folder_listing::NameFilter filter_;
+    NaturalOrder order_;
+    QString folder_;
+    std::shared_future<Read> read_;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,33 @@
+#include "viewer/view/tile_cache.h"
+
+namespace quorvane {
+
+const QImage* TileCache::find(const TileKey& key) {
+    const auto found = index_.find(key);
+    if (found == index_.end()) return nullptr;
+    order_.splice(order_.begin(), order_, found->second);
+    return &found->second->second;
+}
+
+void TileCache::insert(const TileKey& key, QImage tile) {
+    if (const auto found = index_.find(key); found != index_.end()) erase(found->second);
+    bytes_ += tile.sizeInBytes();
+    order_.emplace_front(key, std::move(tile));
+    index_[key] = order_.begin();
+    // The newest tile stays even alone past the budget: it is the one to be shown.
+    while (bytes_ > budget_ && order_.size() > 1) erase(std::prev(order_.end()));
+}
+
+void TileCache::clear() {
+    order_.clear();
+    index_.clear();
+    bytes_ = 0;
+}
+
+void TileCache::erase(std::list<Entry>::iterator it) {
+    bytes_ -= it->second.sizeInBytes();
+    index_.erase(it->first);
+    order_.erase(it);
+}
+
+}  // namespace quorvane

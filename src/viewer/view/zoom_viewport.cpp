@@ -1,0 +1,135 @@
+#include "viewer/view/zoom_viewport.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvane {
+
+namespace {
+// Scales this close count as the same, so that a zoom back to the fit ends exactly there.
+bool same(double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(a, b); }
+}  // namespace
+
+void ZoomViewport::setView(QSizeF view, qreal devicePixelRatio) {
+    const QPointF middle = pictureAt(centre());
+    view_ = view;
+    ratio_ = devicePixelRatio > 0 ? devicePixelRatio : 1;
+    fitPlace_ = {};
+    if (fitted_) return fit();
+    scale_ = std::clamp(scale_, minScale(), maxScale());
+    offset_ = centre() - middle * scale_;
+    keepInside();
+}
+
+void ZoomViewport::setPicture(QSize upright) {
+    upright_ = upright;
+    turns_ = 0;
+    fitPlace_ = {};
+    fit();
+}
+
+void ZoomViewport::setFitPlace(QRectF place) {
+    fitPlace_ = place;
+    if (fitted_) fit();
+}
+
+QSize ZoomViewport::pictureSize() const { return turns_ % 2 ? upright_.transposed() : upright_; }
+
+double ZoomViewport::fitScale() const {
+    const QSize picture = pictureSize();
+    if (picture.isEmpty() || view_.isEmpty()) return actualScale();
+    if (!fitPlace_.isEmpty()) return fitPlace_.width() / picture.width();
+    return std::min(view_.width() / picture.width(), view_.height() / picture.height());
+}
+
+double ZoomViewport::minScale() const { return std::min(fitScale(), actualScale()); }
+
+double ZoomViewport::maxScale() const { return std::max(fitScale(), kMaxZoom / ratio_); }
+
+bool ZoomViewport::canPan() const {
+    const QSizeF shown = QSizeF(pictureSize()) * scale_;
+    return shown.width() > view_.width() + 1e-6 || shown.height() > view_.height() + 1e-6;
+}
+
+QRectF ZoomViewport::pictureRect() const {
+    if (fitted_ && !fitPlace_.isEmpty()) return fitPlace_;
+    return {offset_, QSizeF(pictureSize()) * scale_};
+}
+
+QRectF ZoomViewport::visiblePart() const {
+    const QRectF shown = pictureRect() & QRectF(QPointF(), view_);
+    if (shown.isEmpty()) return {};
+    return {pictureAt(shown.topLeft()), pictureAt(shown.bottomRight())};
+}
+
+QPointF ZoomViewport::pictureAt(QPointF viewPoint) const {
+    const QRectF rect = pictureRect();
+    const double s = rect.width() / std::max(1, pictureSize().width());
+    return s > 0 ? (viewPoint - rect.topLeft()) / s : QPointF();
+}
+
+void ZoomViewport::fit() {
+    fitted_ = true;
+    scale_ = fitScale();
+    offset_ = fitPlace_.isEmpty() ? QPointF() : fitPlace_.topLeft();
+    if (fitPlace_.isEmpty()) keepInside();
+}
+
+void ZoomViewport::setScaleAt(double scale, QPointF at) {
+    scale = std::clamp(scale, minScale(), maxScale());
+    if (same(scale, fitScale())) return fit();
+    const QPointF point = pictureAt(at);  // from where the picture lies now, fitted or not
+    fitted_ = false;
+    scale_ = scale;
+    offset_ = at - point * scale_;
+    keepInside();
+}
+
+void ZoomViewport::zoomAt(double factor, QPointF at) { setScaleAt(scale_ * factor, at); }
+
+void ZoomViewport::wheel(int angleDelta, QPointF at) {
+    zoomAt(std::pow(kNotchFactor, double(angleDelta) / kNotchUnits), at);
+}
+
+void ZoomViewport::zoomIn() { zoomAt(kNotchFactor, centre()); }
+
+void ZoomViewport::zoomOut() { zoomAt(1 / kNotchFactor, centre()); }
+
+void ZoomViewport::actualSizeAt(QPointF at) { setScaleAt(actualScale(), at); }
+
+void ZoomViewport::actualSize() { actualSizeAt(centre()); }
+
+void ZoomViewport::toggleAt(QPointF at) {
+    if (fitted_)
+        actualSizeAt(at);
+    else
+        fit();
+}
+
+void ZoomViewport::panBy(QPointF delta) {
+    if (fitted_) return;
+    offset_ += delta;
+    keepInside();
+}
+
+void ZoomViewport::panStep(int dx, int dy) {
+    panBy({-dx * kPanStep * view_.width(), -dy * kPanStep * view_.height()});
+}
+
+void ZoomViewport::turn(int quarters) {
+    turns_ = ((turns_ + quarters) % 4 + 4) % 4;
+    fitPlace_ = {};
+    fit();
+}
+
+void ZoomViewport::keepInside() {
+    const QSizeF shown = QSizeF(pictureSize()) * scale_;
+    const auto axis = [](double offset, double shown, double view) {
+        if (shown <= view) return (view - shown) / 2;  // smaller: centred
+        return std::clamp(offset, view - shown, 0.0);
+    };
+    offset_ = {axis(offset_.x(), shown.width(), view_.width()),
+               axis(offset_.y(), shown.height(), view_.height())};
+}
+
+}  // namespace quorvane
