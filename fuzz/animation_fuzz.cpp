@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "pictures/animation/animation_decoder.h"
+#include "pictures/animation/animation_frames.h"
+#include "pictures/animation/animation_open.h"
+#include "pictures/core/animation_decoder.h"
 #include "platform/errors.h"
 
 namespace {

@@ -36,7 +36,8 @@ ImageControl* placePhoto(QWidget* parent, const char* name, const QString& resou
     auto* image = new ImageControl(parent);
     image->setObjectName(name);
     placeTwips(image, left, top, width, height);
-    showStretchedPhoto(image, resource);
+    image->showStretched(resource,
+                         bundledPhoto(resource, image->size() * image->devicePixelRatioF()));
     return image;
 }
 

@@ -41,7 +41,9 @@ frmSplash::frmSplash(AppContext& ctx) : Window(ctx.windows, kName), ctx_(ctx) {
     lblCompany->setFont(fonts::designFont("Arial", 8.25));
     placeTwips(lblCompany, 4560, 3270, 2415, 255);
 
-    showStretchedPhoto(imgLogo, QStringLiteral(":/photos/splash-photo.jpg"));
+    const QString photo = QStringLiteral(":/photos/splash-photo.jpg");
+    imgLogo->showStretched(photo,
+                           bundledPhoto(photo, imgLogo->size() * imgLogo->devicePixelRatioF()));
 
     // Only the frame's own area reacts to clicks; labels and the picture swallow theirs.
     for (QWidget* child : {static_cast<QWidget*>(lblProductName), static_cast<QWidget*>(imgLogo),

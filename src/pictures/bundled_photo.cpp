@@ -5,14 +5,15 @@
 
 namespace quorvane {
 
-void showStretchedPhoto(ImageControl* image, const QString& resource) {
-    image->setStretch(true);
+QImage bundledPhoto(const QString& resource, QSize shown) {
+    QImage pixels;
     ErrorsIgnored ignored;
     ignored([&] {
         Picture photo = picture_loader::open(resource);
-        picture_loader::decode(photo, image->size() * image->devicePixelRatioF());
-        image->setPicture(std::move(photo));
+        picture_loader::decode(photo, shown);
+        pixels = std::move(photo.pixels);
     });
+    return pixels;
 }
 
 }  // namespace quorvane

@@ -1,14 +1,14 @@
 #pragma once
-// Bundled photographs in image controls.
+// The program's own photographs (the splash and about windows'), from its resources.
 
+#include <QImage>
+#include <QSize>
 #include <QString>
-
-#include "platform/controls.h"
 
 namespace quorvane {
 
-// Shows a bundled photograph stretched to the control, decoded at the control's device size.
-// A photograph that cannot be read leaves the control empty.
-void showStretchedPhoto(ImageControl* image, const QString& resource);
+// The bundled photograph `resource` decoded at `shown` device pixels, stretched to them; a null
+// image when it cannot be read.
+QImage bundledPhoto(const QString& resource, QSize shown);
 
 }  // namespace quorvane

@@ -18,7 +18,6 @@
 #include "pictures/core/head_cache.h"
 #include "pictures/core/picture_file.h"
 #include "pictures/core/region_request.h"
-#include "pictures/formats/jpeg/jpeg_frame.h"
 #include "platform/errors.h"
 
 namespace quorvane::picture_loader {
@@ -50,18 +49,6 @@ QSize headerSize(QImageReader& reader) {
     const QSize size = reader.size();
     if (size == QSize()) return size;  // the reader does not know
     return QSize(std::abs(size.width()), std::abs(size.height()));
-}
-
-// libjpeg's working memory for the file: all DCT coefficients when it has more than one scan.
-// A header that cannot be walked counts as the worst case, three full-size components.
-// The reader goes on from where it was in the file afterwards.
-qint64 jpegWorkingBytes(QIODevice& file, QSize stored) {
-    const qint64 readerAt = file.pos();
-    if (!file.seek(0)) return 0;
-    const std::optional<JpegFrame> frame = readJpegFrame(file);
-    file.seek(readerAt);
-    if (!frame) return qint64(stored.width()) * stored.height() * 3 * 2;
-    return frame->multiScan ? frame->coefficientBytes() : 0;
 }
 
 // Reads and checks the header: the stored size, or VbError 481 for what is not a picture or
@@ -148,9 +135,10 @@ Header checkedHeader(const Backend& backend, QIODevice& file, const QString& pat
         picture_file::refuse(path);
     }
     if (!picture_file::plausible(header.stored, backend.streamsRows())) picture_file::refuse(path);
-    if (QByteArrayView(backend.name()) == "jpeg" &&
-        jpegWorkingBytes(file, header.stored) > kMaxJpegWorkingBytes)
-        picture_file::refuse(path);
+    const qint64 readerAt = file.pos();
+    if (!file.seek(0)) picture_file::refuse(path);
+    const qint64 working = backend.workingBytes(file, header);
+    if (working > limits::kMaxWorkingBytes || !file.seek(readerAt)) picture_file::refuse(path);
     return header;
 }
 
@@ -262,9 +250,12 @@ QStringList fileMasks() {
     static const QStringList masks = [] {
         QStringList list;
         const QMimeDatabase db;
-        for (const QByteArray& type : mimeTypes())
+        for (const QByteArray& type : QImageReader::supportedMimeTypes())
             for (const QString& mask : db.mimeTypeForName(QString::fromLatin1(type)).globPatterns())
                 if (!list.contains(mask.toLower())) list << mask.toLower();
+        for (const Backend* backend : pictures::backends())
+            for (const QString& mask : backend->fileMasks())
+                if (!list.contains(mask)) list << mask;
         return list;
     }();
     return masks;

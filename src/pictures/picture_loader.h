@@ -19,29 +19,17 @@
 #include <QString>
 #include <QStringList>
 
+#include "pictures/core/limits.h"
 #include "platform/picture.h"
 
 namespace quorvane {
 
 namespace picture_loader {
 
-// A header may claim any size. A side longer than kMaxSide (the longest that JPEG and GIF can
-// store) is refused. Formats whose rows stream through the downscaler (JPEG, PNG, TIFF, BMP,
-// GIF) take memory for what they deliver, whatever the picture's size: they are limited by
-// that side and by the decoding worker's processor time alone. Decoders that hold the whole
-// frame (HEIC, AVIF, JPEG XL, and Qt's other readers) refuse more pixels than kMaxPixels: no
-// camera or screen needs them, and a decompression bomb would take gigabytes.
-constexpr qint64 kMaxPixels = qint64(1) << 28;  // 268 megapixels, 16384 x 16384
-constexpr int kMaxSide = 65535;
-// The most memory a decoder may take for the image it decodes (Qt's own default): the output
-// of a streamed format, the whole image of the others, which bounds those to about 32
-// megapixels. A region delivered at 100 % may have up to 32 megapixels.
-constexpr qint64 kMaxDecodedBytes = qint64(128) << 20;
-
-// A progressive JPEG (or one with several scans) keeps all its DCT coefficients in memory while
-// it decodes, 2 bytes per sample at any decoded size: 72 MB for a 24-megapixel photo. More than
-// this is refused: a small file can claim 16000 x 16000 and make libjpeg take 800 MB.
-constexpr qint64 kMaxJpegWorkingBytes = qint64(512) << 20;
+// The decoders' limits (pictures/core/limits.h), under the loader's name for its callers.
+using limits::kMaxDecodedBytes;
+using limits::kMaxPixels;
+using limits::kMaxSide;
 
 // The MIME types of the pictures the loader reads: its own decoders' and Qt's image plugins'.
 QList<QByteArray> mimeTypes();

@@ -22,6 +22,13 @@ void ImageControl::setPicture(Picture picture) {
     emit pictureChanged();
 }
 
+void ImageControl::showStretched(const QString& path, QImage pixels) {
+    setStretch(true);
+    if (pixels.isNull()) return;
+    const QSize size = pixels.size();
+    setPicture(Picture{path, size, std::move(pixels)});
+}
+
 void ImageControl::showFrame(const QImage& pixels) {
     picture_.pixels = pixels;
     scaled_ = {};

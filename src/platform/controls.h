@@ -23,6 +23,9 @@ public:
 
     bool Stretch() const { return stretch_; }
     void setStretch(bool stretch) { stretch_ = stretch; }
+    // Turns stretching on and shows `pixels`, a picture named `path`, stretched to the control;
+    // null pixels leave it as it was.
+    void showStretched(const QString& path, QImage pixels);
 
     const Picture& picture() const { return picture_; }
     void setPicture(Picture picture);

@@ -11,7 +11,10 @@
 #include <QList>
 #include <vector>
 
-#include "pictures/animation/animation_decoder.h"
+#include "pictures/animation/animation_open.h"
+#include "pictures/core/animation_decoder.h"
+#include "pictures/formats/avif/avif_animation.h"
+#include "pictures/formats/jxl/jxl_animation.h"
 #include "support/avif_frames.h"
 
 namespace quorvane::pictures {
@@ -117,6 +120,21 @@ TEST(AvifAnimation, PlaysTheSequencesImagesWithTheirDurations) {
     EXPECT_EQ(play(*animation),
               (std::vector<Shown>{{kRed, kRed, 300}, {kBlue, kBlue, 600}, {kWhite, kWhite, 900}}));
     EXPECT_EQ(animation->plays(), 0);
+}
+
+// Writers may put a general brand first and name avis among the compatible ones; the still
+// picture's loader reads such a file as AVIF, so the animation must too.
+TEST(AvifAnimation, PlaysASequenceWhoseMajorBrandIsNotAvis) {
+    QByteArray bytes = avifSequence({{kRed, 300}, {kBlue, 600}});
+    ASSERT_EQ(bytes.mid(4, 8), QByteArray("ftypavis"));
+    ASSERT_TRUE(bytes.mid(16, 32).contains("avis"));
+    bytes.replace(8, 4, "mif1");
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const auto animation = openAnimation(buffer);
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(play(*animation), (std::vector<Shown>{{kRed, kRed, 300}, {kBlue, kBlue, 600}}));
 }
 
 TEST(JxlAnimation, PlaysTheFramesCoalescedWithTheirDurationsAndLoops) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "pictures/animation/animation_clock.h"
+#include "pictures/animation/animation_frames.h"
 #include "pictures/colour/colour.h"
 
 namespace quorvane::pictures {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pictures/animation/animation_decoder.h"
+#include "pictures/core/animation_decoder.h"
 
 namespace quorvane::pictures {
 

@@ -1,27 +1,9 @@
 #include "pictures/animation/animation_clock.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace quorvane::pictures {
-
-namespace animation {
-
-int gifDelayMs(int hundredths) {
-    return hundredths <= 1 ? 100 : boundedDelayMs(std::int64_t(hundredths) * 10);
-}
-
-int boundedDelayMs(std::int64_t milliseconds) {
-    return int(std::clamp<std::int64_t>(milliseconds, kMinDelayMs, kMaxDelayMs));
-}
-
-int roundedDelayMs(double milliseconds) {
-    if (!(milliseconds >= 0)) return kMinDelayMs;
-    return boundedDelayMs(std::llround(std::min(milliseconds, double(kMaxDelayMs))));
-}
-
-}  // namespace animation
 
 AnimationClock::AnimationClock(std::vector<int> delaysMs, int loops)
     : delays_(std::move(delaysMs)), loops_(std::max(loops, 0)) {

@@ -9,29 +9,14 @@
 #include <optional>
 #include <vector>
 
+#include "pictures/core/animation_decoder.h"
+
 namespace quorvane::pictures {
 
 namespace animation {
 
 using Clock = std::chrono::steady_clock;
 using Milliseconds = std::chrono::milliseconds;
-
-// No animation has more frames than this; a header claiming more plays its first ones only.
-inline constexpr int kMaxFrames = 20000;
-// The shortest delay any frame is shown for. Below it a frame would keep a core busy for
-// nothing that an eye can see.
-inline constexpr int kMinDelayMs = 20;
-// The longest: a day. A crafted delay cannot overflow the schedule.
-inline constexpr int kMaxDelayMs = 24 * 60 * 60 * 1000;
-
-// A GIF's delay in hundredths of a second, in milliseconds. 0 and 1 play at 100 ms, as
-// browsers play them.
-int gifDelayMs(int hundredths);
-
-// Any format's delay in milliseconds, within kMinDelayMs and kMaxDelayMs.
-int boundedDelayMs(std::int64_t milliseconds);
-// The same from a fraction of milliseconds, rounded; not a number is the shortest.
-int roundedDelayMs(double milliseconds);
 
 }  // namespace animation
 

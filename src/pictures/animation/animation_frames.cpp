@@ -1,6 +1,7 @@
 // The canvas of an animation leaves at the size it is shown through the one downscaler.
 
-#include "pictures/animation/animation_decoder.h"
+#include "pictures/animation/animation_frames.h"
+
 #include "pictures/core/area_scaler.h"
 
 namespace quorvane::pictures {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "pictures/animation/animation_clock.h"
+#include "pictures/animation/animation_open.h"
 #include "platform/errors.h"
 
 namespace quorvane::pictures {

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "pictures/animation/animation_batch.h"
-#include "pictures/animation/animation_decoder.h"
+#include "pictures/core/animation_decoder.h"
 
 namespace quorvane::pictures {
 

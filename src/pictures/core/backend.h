@@ -1,7 +1,10 @@
 #pragma once
-// One decoding library behind one small interface. The loader picks the backend whose format the
-// file's first bytes show, reads the header through it, and then asks it for a part of the stored
-// picture at exactly the size it is shown. A backend reads only from the device it is handed (the
+// One decoding library behind one small interface: the one place where a format is declared.
+// The loader picks the backend whose format the file's first bytes show, reads the header through
+// it, and then asks it for a part of the stored picture at exactly the size it is shown; the
+// animation side asks the same backend for the file's frames. What only some formats have (an
+// animation, working memory beyond the image, file masks of their own) are methods with a
+// default. A backend reads only from the device it is handed (the
 // decoding worker has descriptors, never paths). Its decodes depend on the file alone: between
 // calls it keeps nothing but what it learned of a file to find its way in it faster (the PNG
 // backend's checkpoints in learned_cache, the JPEG backend's row index in jpeg_index_cache),
@@ -17,8 +20,12 @@
 #include <QRect>
 #include <QRgb>
 #include <QSize>
+#include <QStringList>
 #include <algorithm>
+#include <memory>
 #include <vector>
+
+#include "pictures/core/animation_decoder.h"
 
 namespace quorvane::pictures {
 
@@ -43,6 +50,10 @@ public:
     // The MIME types of the files this backend reads, for the desktop's "open with".
     virtual QList<QByteArray> mimeTypes() const { return {}; }
 
+    // The file name masks of those types ("*.jpg"), in lower case: by default the shared MIME
+    // database's patterns of mimeTypes().
+    virtual QStringList fileMasks() const;
+
     // Whether `head`, the first bytes of a file (64 of them, or the whole file if it is shorter),
     // show this backend's format.
     virtual bool recognises(QByteArrayView head) const = 0;
@@ -62,6 +73,24 @@ public:
     // Format_RGB32, as stored, before the orientation and any colour conversion. A truncated
     // file gives the rows decoded so far, or throws VbError 481 when none were.
     virtual QImage decode(QIODevice& device, const Header& header, QRect clip, QSize out) const = 0;
+
+    // The memory the library takes while it decodes the file, beyond the image it delivers,
+    // as far as the file's markers tell before decoding; the loader refuses a file that would
+    // take more than limits::kMaxWorkingBytes. The device is at its start, and may be anywhere
+    // afterwards. By default nothing worth counting.
+    virtual qint64 workingBytes(QIODevice& device, const Header& header) const {
+        static_cast<void>(device);
+        static_cast<void>(header);
+        return 0;
+    }
+
+    // The file's frames, when it animates: null for a still picture (one frame, or a format
+    // that does not animate), which is the default. The device is at its start and must outlive
+    // the decoder. May throw VbError 481 for a file that cannot be read as an animation.
+    virtual std::unique_ptr<AnimationDecoder> animation(QIODevice& device) const {
+        static_cast<void>(device);
+        return nullptr;
+    }
 };
 
 // The format a backend decodes into: premultiplied ARGB for a picture with alpha, RGB32 for one

@@ -1,6 +1,7 @@
 #pragma once
-// The backends, one per decoding library, each in its <format>_backend.cpp with its summary at
-// the top; backends() lists them in the order they are asked.
+// The backends, one per decoding library, each in formats/<format>/<format>_backend.cpp with its
+// summary at the top; backends() (backends.cpp) lists them in the order they are asked. A new
+// format is its folder, a line here and a line in that list.
 
 #include "pictures/core/backend.h"
 

@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "pictures/picture_loader.h"
+#include "pictures/core/limits.h"
 #include "platform/errors.h"
 
 namespace quorvane::picture_file {
@@ -16,9 +16,9 @@ void open(QFile& file, const QString& path) {
 void refuse(const QString& path) { raise(err::kInvalidPicture, "Invalid picture: " + path); }
 
 bool plausible(QSize size, bool streamed) {
-    return !size.isEmpty() && size.width() <= picture_loader::kMaxSide &&
-           size.height() <= picture_loader::kMaxSide &&
-           (streamed || qint64(size.width()) * size.height() <= picture_loader::kMaxPixels);
+    return !size.isEmpty() && size.width() <= limits::kMaxSide &&
+           size.height() <= limits::kMaxSide &&
+           (streamed || qint64(size.width()) * size.height() <= limits::kMaxPixels);
 }
 
 }  // namespace quorvane::picture_file

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "pictures/core/limits.h"
 #include "pictures/core/picture_file.h"
-#include "pictures/picture_loader.h"
 #include "pictures/worker/sandbox.h"
 #include "pictures/worker/sanitizer.h"
 #include "platform/errors.h"
@@ -208,7 +208,7 @@ bool WorkerClient::send(const Request& request, int fd) {
 int WorkerClient::timeoutMsFor(QSize picture) {
     const qint64 pixels = qint64(picture.width()) * picture.height();
     const qint64 times =
-        std::max<qint64>(1, (pixels + picture_loader::kMaxPixels - 1) / picture_loader::kMaxPixels);
+        std::max<qint64>(1, (pixels + limits::kMaxPixels - 1) / limits::kMaxPixels);
     return int(std::min<qint64>(kTimeoutMs * times, qint64(sandbox::kCpuSeconds) * 1000));
 }
 

@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QTemporaryDir>
 
+#include "pictures/animation/animation_open.h"
 #include "support/test_pictures.h"
 
 namespace quorvane::pictures {

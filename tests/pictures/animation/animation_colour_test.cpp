@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "pictures/animation/animation_batch.h"
-#include "pictures/animation/animation_decoder.h"
+#include "pictures/animation/animation_frames.h"
+#include "pictures/animation/animation_open.h"
+#include "pictures/core/animation_decoder.h"
 #include "pictures/picture_loader.h"
 #include "support/avif_frames.h"
 #include "support/icc_profiles.h"

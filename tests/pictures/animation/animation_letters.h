@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "pictures/animation/animation_decoder.h"
+#include "pictures/core/animation_decoder.h"
 
 namespace quorvane::pictures {
 

@@ -1,16 +1,16 @@
 // An AVIF image sequence through libavif: each image is a whole frame, converted from YUV
 // straight onto the canvas and premultiplied there, in the colours the sequence names.
 
+#include "pictures/formats/avif/avif_animation.h"
+
 #include <avif/avif.h>
 
 #include <algorithm>
 #include <memory>
 
-#include "pictures/animation/animation_clock.h"
-#include "pictures/animation/animation_decoder.h"
 #include "pictures/core/backend.h"
+#include "pictures/core/limits.h"
 #include "pictures/formats/avif/avif_colour.h"
-#include "pictures/picture_loader.h"
 #include "platform/errors.h"
 
 namespace quorvane::pictures {
@@ -30,8 +30,8 @@ public:
         avifDecoder* decoder = decoder_.get();
         if (!decoder) notASequence();
         decoder->maxThreads = 1;
-        decoder->imageSizeLimit = uint32_t(picture_loader::kMaxPixels);
-        decoder->imageDimensionLimit = uint32_t(picture_loader::kMaxSide);
+        decoder->imageSizeLimit = uint32_t(limits::kMaxPixels);
+        decoder->imageDimensionLimit = uint32_t(limits::kMaxSide);
         decoder->ignoreExif = AVIF_TRUE;
         decoder->ignoreXMP = AVIF_TRUE;
         if (avifDecoderSetIOMemory(decoder, reinterpret_cast<const uint8_t*>(bytes_.constData()),
@@ -40,8 +40,7 @@ public:
             !decoder->image)
             notASequence();
         const QSize size(int(decoder->image->width), int(decoder->image->height));
-        if (size.isEmpty() ||
-            qint64(size.width()) * size.height() * 4 > picture_loader::kMaxDecodedBytes)
+        if (size.isEmpty() || qint64(size.width()) * size.height() * 4 > limits::kMaxDecodedBytes)
             notASequence();
         canvas_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
         icc_ = avifProfile(decoder->image);

@@ -9,8 +9,9 @@
 
 #include "pictures/core/area_scaler.h"
 #include "pictures/core/backends.h"
+#include "pictures/core/limits.h"
+#include "pictures/formats/avif/avif_animation.h"
 #include "pictures/formats/avif/avif_colour.h"
-#include "pictures/picture_loader.h"
 #include "platform/errors.h"
 
 namespace quorvane::pictures {
@@ -20,8 +21,8 @@ namespace {
 [[noreturn]] void notReadable() { raise(err::kInvalidPicture, "Invalid AVIF picture"); }
 
 // The loader's limits, which libavif checks while it parses, before anything is decoded.
-constexpr auto kMaxSide = uint32_t(picture_loader::kMaxSide);
-constexpr auto kMaxPixels = uint32_t(picture_loader::kMaxPixels);
+constexpr auto kMaxSide = uint32_t(limits::kMaxSide);
+constexpr auto kMaxPixels = uint32_t(limits::kMaxPixels);
 // Rows converted from YUV to RGB at a time: a band of the picture, never all of it.
 constexpr int kBandRows = 64;
 
@@ -191,6 +192,9 @@ private:
             const QRgb p = row[x];
             row[x] = premultipliedPixel(qRed(p), qGreen(p), qBlue(p), qAlpha(p), premultiplied);
         }
+    }
+    std::unique_ptr<AnimationDecoder> animation(QIODevice& device) const override {
+        return avifAnimation(device);
     }
 };
 

@@ -10,7 +10,7 @@
 #include "pictures/core/area_scaler.h"
 #include "pictures/core/backends.h"
 #include "pictures/core/interruption.h"
-#include "pictures/picture_loader.h"
+#include "pictures/core/limits.h"
 #include "platform/errors.h"
 
 namespace quorvane::pictures {

@@ -8,16 +8,16 @@
 // after it), and the next image is drawn over it in the same frame, as a frame built from
 // several images is meant. A GIF with no graphic control at all still shows each image in turn.
 
+#include "pictures/formats/gif/gif_animation.h"
+
 #include <QRect>
 #include <optional>
 #include <utility>
 #include <vector>
 
-#include "pictures/animation/animation_clock.h"
-#include "pictures/animation/animation_decoder.h"
+#include "pictures/core/limits.h"
 #include "pictures/formats/gif/gif_lzw.h"
 #include "pictures/formats/gif/gif_records.h"
-#include "pictures/picture_loader.h"
 #include "platform/errors.h"
 
 namespace quorvane::pictures {
@@ -40,7 +40,7 @@ public:
     explicit GifAnimation(QIODevice& device) : device_(device), records_(device) {
         const QSize screen = records_.screen();
         if (screen.isEmpty() ||
-            qint64(screen.width()) * screen.height() * 4 > picture_loader::kMaxDecodedBytes)
+            qint64(screen.width()) * screen.height() * 4 > limits::kMaxDecodedBytes)
             raise(err::kInvalidPicture, "Invalid GIF picture");
         canvas_ = QImage(screen, QImage::Format_ARGB32_Premultiplied);
         canvas_.fill(Qt::transparent);

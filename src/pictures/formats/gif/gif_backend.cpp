@@ -13,8 +13,10 @@
 #include "pictures/core/area_scaler.h"
 #include "pictures/core/backends.h"
 #include "pictures/core/interruption.h"
+#include "pictures/core/limits.h"
+#include "pictures/formats/gif/gif_animation.h"
 #include "pictures/formats/gif/gif_lzw.h"
-#include "pictures/picture_loader.h"
+#include "pictures/formats/gif/gif_records.h"
 #include "platform/errors.h"
 
 namespace quorvane::pictures {
@@ -159,8 +161,7 @@ private:
 // expect), and some streams break in their first line. Qt's reader then decodes the first frame
 // on its screen whole, within the decode limit.
 QImage decodeWithQt(QIODevice& device, QSize screen, QRect clip, QSize out) {
-    if (qint64(screen.width()) * screen.height() * 4 > picture_loader::kMaxDecodedBytes ||
-        !device.seek(0))
+    if (qint64(screen.width()) * screen.height() * 4 > limits::kMaxDecodedBytes || !device.seek(0))
         notAGif();
     QImageReader reader(&device, "gif");
     const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -253,6 +254,12 @@ public:
         if (!composeFrame(gif, frame, clip, composer))
             return decodeWithQt(device, header.stored, clip, out);
         return composer.take();
+    }
+    // Only a GIF of more than one image animates; only its records are read to tell.
+    std::unique_ptr<AnimationDecoder> animation(QIODevice& device) const override {
+        GifRecords records(device);
+        if (!records.nextImage() || !records.nextImage() || !device.seek(0)) return nullptr;
+        return gifAnimation(device);
     }
 };
 

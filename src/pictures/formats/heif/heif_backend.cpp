@@ -11,7 +11,7 @@
 #include "pictures/colour/nclx_colour.h"
 #include "pictures/core/area_scaler.h"
 #include "pictures/core/backends.h"
-#include "pictures/picture_loader.h"
+#include "pictures/core/limits.h"
 #include "platform/errors.h"
 
 namespace quorvane::pictures {
@@ -27,8 +27,8 @@ constexpr int squareSide(qint64 pixels) {
     while (qint64(side + 1) * (side + 1) <= pixels) ++side;
     return side;
 }
-constexpr int kMaxHeifSide = squareSide(picture_loader::kMaxPixels);
-static_assert(kMaxHeifSide <= picture_loader::kMaxSide);
+constexpr int kMaxHeifSide = squareSide(limits::kMaxPixels);
+static_assert(kMaxHeifSide <= limits::kMaxSide);
 
 void check(const heif_error& error) {
     if (error.code != heif_error_Ok) notReadable();

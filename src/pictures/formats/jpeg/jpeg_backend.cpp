@@ -20,6 +20,7 @@
 #include "pictures/core/exif_orientation.h"
 #include "pictures/core/interruption.h"
 #include "pictures/formats/jpeg/jpeg_decompressor.h"
+#include "pictures/formats/jpeg/jpeg_frame.h"
 #include "pictures/formats/jpeg/jpeg_index_cache.h"
 #include "pictures/formats/jpeg/jpeg_row_index.h"
 #include "pictures/formats/jpeg/jpeg_scan_layout.h"
@@ -249,6 +250,14 @@ public:
         const int firstColumn = cropColumns(d, scaled.x(), scaled.width());
         if (firstColumn < 0 || !skipRows(d, scaled.y())) notAJpeg();
         return streamRows(d, scaled, firstColumn, out, icc);
+    }
+
+    // All DCT coefficients when the file has more than one scan. A header that cannot be walked
+    // counts as the worst case, three full-size components.
+    qint64 workingBytes(QIODevice& device, const Header& header) const override {
+        const std::optional<JpegFrame> frame = readJpegFrame(device);
+        if (!frame) return qint64(header.stored.width()) * header.stored.height() * 3 * 2;
+        return frame->multiScan ? frame->coefficientBytes() : 0;
     }
 };
 

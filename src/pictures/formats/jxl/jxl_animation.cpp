@@ -2,16 +2,16 @@
 // whole canvas, blended and disposed of by the file's rules. Its pixels are premultiplied onto
 // the canvas, in the colours the still picture of the file is decoded in.
 
+#include "pictures/formats/jxl/jxl_animation.h"
+
 #include <jxl/decode.h>
 
 #include <memory>
 #include <vector>
 
-#include "pictures/animation/animation_clock.h"
-#include "pictures/animation/animation_decoder.h"
 #include "pictures/core/backend.h"
+#include "pictures/core/limits.h"
 #include "pictures/formats/jxl/jxl_colour.h"
-#include "pictures/picture_loader.h"
 #include "platform/errors.h"
 
 namespace quorvane::pictures {
@@ -43,7 +43,7 @@ public:
         if (JxlDecoderProcessInput(decoder) != JXL_DEC_BASIC_INFO ||
             JxlDecoderGetBasicInfo(decoder, &info) != JXL_DEC_SUCCESS || !info.have_animation ||
             info.animation.tps_numerator == 0 || info.xsize == 0 || info.ysize == 0 ||
-            qint64(info.xsize) * info.ysize * 4 > picture_loader::kMaxDecodedBytes / 2)
+            qint64(info.xsize) * info.ysize * 4 > limits::kMaxDecodedBytes / 2)
             notAnAnimation();
         if (JxlDecoderProcessInput(decoder) != JXL_DEC_COLOR_ENCODING) notAnAnimation();
         icc_ = jxlDataProfile(decoder, info);

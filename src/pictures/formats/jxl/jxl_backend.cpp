@@ -10,6 +10,7 @@
 
 #include "pictures/core/area_scaler.h"
 #include "pictures/core/backends.h"
+#include "pictures/formats/jxl/jxl_animation.h"
 #include "pictures/formats/jxl/jxl_colour.h"
 #include "platform/errors.h"
 
@@ -231,6 +232,9 @@ public:
             }
         }
         return rows.image();
+    }
+    std::unique_ptr<AnimationDecoder> animation(QIODevice& device) const override {
+        return jxlAnimation(device);
     }
 };
 

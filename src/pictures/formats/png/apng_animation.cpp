@@ -2,6 +2,8 @@
 // stream of their own, replace the canvas under them or are blended over it, and the frame is
 // then disposed of: kept, cleared to transparent, or put back as it was before it was drawn.
 
+#include "pictures/formats/png/apng_animation.h"
+
 #include <spng.h>
 
 #include <QRect>
@@ -10,10 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "pictures/animation/animation_clock.h"
-#include "pictures/animation/animation_decoder.h"
+#include "pictures/core/limits.h"
 #include "pictures/formats/png/apng_chunks.h"
-#include "pictures/picture_loader.h"
 #include "platform/errors.h"
 
 namespace quorvane::pictures {
@@ -65,7 +65,7 @@ class ApngAnimation final : public AnimationDecoder {
 public:
     explicit ApngAnimation(QIODevice& device) : chunks_(device) {
         const QSize size = chunks_.size();
-        if (qint64(size.width()) * size.height() * 4 > picture_loader::kMaxDecodedBytes)
+        if (qint64(size.width()) * size.height() * 4 > limits::kMaxDecodedBytes)
             raise(err::kInvalidPicture, "Invalid APNG");
         canvas_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
         canvas_.fill(Qt::transparent);

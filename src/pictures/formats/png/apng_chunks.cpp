@@ -3,7 +3,7 @@
 #include <QtEndian>
 #include <array>
 
-#include "pictures/animation/animation_clock.h"
+#include "pictures/core/animation_decoder.h"
 #include "platform/errors.h"
 
 namespace quorvane::pictures {

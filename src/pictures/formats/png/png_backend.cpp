@@ -10,6 +10,7 @@
 #include "pictures/core/backends.h"
 #include "pictures/core/exif_orientation.h"
 #include "pictures/core/learned_cache.h"
+#include "pictures/formats/png/apng_animation.h"
 #include "pictures/formats/png/png_resumed.h"
 #include "pictures/formats/png/png_spng.h"
 
@@ -59,6 +60,9 @@ public:
             }
         }
         return decodeWithSpng(readSpngDevice, &device, header.stored, clip, out);
+    }
+    std::unique_ptr<AnimationDecoder> animation(QIODevice& device) const override {
+        return apngAnimation(device);
     }
 };
 

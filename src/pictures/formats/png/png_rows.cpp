@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pictures/picture_loader.h"
+#include "pictures/core/limits.h"
 
 namespace quorvane::pictures {
 
@@ -97,9 +97,8 @@ std::optional<PngLayout> readPngLayout(QIODevice& device) {
     const int count = channels(layout.colourType, layout.bitDepth);
     // Compression, filter method and interlacing: only the plain kind resumes.
     if (count == 0 || ihdr[10] != 0 || ihdr[11] != 0 || ihdr[12] != 0) return {};
-    if (layout.width == 0 || layout.height == 0 ||
-        layout.width > quint32(picture_loader::kMaxSide) ||
-        layout.height > quint32(picture_loader::kMaxSide))
+    if (layout.width == 0 || layout.height == 0 || layout.width > quint32(limits::kMaxSide) ||
+        layout.height > quint32(limits::kMaxSide))
         return {};
     const size_t bitsPerPixel = size_t(count) * size_t(layout.bitDepth);
     layout.rowBytes = (size_t(layout.width) * bitsPerPixel + 7) / 8;

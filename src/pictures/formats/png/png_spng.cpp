@@ -8,7 +8,7 @@
 #include "pictures/core/area_scaler.h"
 #include "pictures/core/backend.h"
 #include "pictures/core/interruption.h"
-#include "pictures/picture_loader.h"
+#include "pictures/core/limits.h"
 #include "platform/errors.h"
 
 namespace quorvane::pictures {
@@ -26,7 +26,7 @@ SpngContext startSpng(spng_rw_fn* reader, void* user, spng_ihdr& ihdr) {
     SpngContext ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
     if (!ctx) notAPng();
     spng_set_png_stream(ctx.get(), reader, user);
-    spng_set_image_limits(ctx.get(), picture_loader::kMaxSide, picture_loader::kMaxSide);
+    spng_set_image_limits(ctx.get(), limits::kMaxSide, limits::kMaxSide);
     // Text, profiles and other chunks kept in memory: far more than any real file has. A chunk
     // other than the streamed image data is read whole, so its claimed length is bounded too:
     // a crafted iCCP chunk otherwise had libspng allocate 2 GB.

@@ -15,7 +15,7 @@
 #include "pictures/core/backends.h"
 #include "pictures/core/exif_orientation.h"
 #include "pictures/core/interruption.h"
-#include "pictures/picture_loader.h"
+#include "pictures/core/limits.h"
 #include "platform/errors.h"
 
 namespace quorvane::pictures {
@@ -57,7 +57,7 @@ public:
                                                                              TIFFOpenOptionsFree);
         TIFFOpenOptionsSetErrorHandlerExtR(options.get(), quiet, nullptr);
         TIFFOpenOptionsSetWarningHandlerExtR(options.get(), quiet, nullptr);
-        TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), picture_loader::kMaxDecodedBytes);
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), limits::kMaxDecodedBytes);
         tiff_ =
             TIFFClientOpenExt("picture", "rm", &device, readDevice, writeNothing, seekDevice,
                               closeNothing, deviceSize, mapNothing, unmapNothing, options.get());
@@ -184,7 +184,7 @@ public:
         const qint64 bandBytes = qint64(columns) * band * 4;
         const qint64 libtiffBytes =
             TIFFIsTiled(tiff) ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff);
-        if (bandBytes + libtiffBytes > picture_loader::kMaxDecodedBytes) notATiff();
+        if (bandBytes + libtiffBytes > limits::kMaxDecodedBytes) notATiff();
         std::vector<uint32_t> raster(size_t(columns) * size_t(band));
 
         AreaScaler scaler(clip.size(), out, decodedFormat(reader.hasAlpha()));

@@ -5,6 +5,8 @@
 // a frame was decoded from leave the process's memory after it, so that playing takes the
 // decoder's canvases, not the file's size as well.
 
+#include "pictures/formats/webp/webp_animation.h"
+
 #include <sys/mman.h>
 #include <webp/demux.h>
 
@@ -12,9 +14,7 @@
 #include <QtEndian>
 #include <algorithm>
 
-#include "pictures/animation/animation_clock.h"
-#include "pictures/animation/animation_decoder.h"
-#include "pictures/picture_loader.h"
+#include "pictures/core/limits.h"
 #include "platform/errors.h"
 
 namespace quorvane::pictures {
@@ -48,8 +48,7 @@ public:
         options.use_threads = 0;
         decoder_ = WebPAnimDecoderNew(&data, &options);
         if (!decoder_ || !WebPAnimDecoderGetInfo(decoder_, &info_) || info_.frame_count < 2 ||
-            qint64(info_.canvas_width) * info_.canvas_height * 4 >
-                picture_loader::kMaxDecodedBytes) {
+            qint64(info_.canvas_width) * info_.canvas_height * 4 > limits::kMaxDecodedBytes) {
             WebPAnimDecoderDelete(decoder_);
             notAnAnimatedWebp();
         }

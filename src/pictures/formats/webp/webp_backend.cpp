@@ -12,7 +12,8 @@
 #include "pictures/core/area_scaler.h"
 #include "pictures/core/backends.h"
 #include "pictures/core/exif_orientation.h"
-#include "pictures/picture_loader.h"
+#include "pictures/core/limits.h"
+#include "pictures/formats/webp/webp_animation.h"
 #include "platform/errors.h"
 
 namespace quorvane::pictures {
@@ -30,7 +31,7 @@ constexpr WEBP_CSP_MODE kPremultiplied = MODE_Argb, kOpaque = MODE_ARGB;
 
 // The whole file: libwebp decodes from memory. Its size counts against the decode limit.
 QByteArray readFile(QIODevice& device) {
-    if (device.size() > picture_loader::kMaxDecodedBytes) notAWebp();
+    if (device.size() > limits::kMaxDecodedBytes) notAWebp();
     return device.readAll();
 }
 
@@ -80,11 +81,10 @@ QImage decodeStill(const uint8_t* bytes, size_t size, QSize stored, QRect clip, 
                      clip.height() + (clip.y() & 1));
     const bool scaled = out != clip.size();
     if (scaled && crop != clip &&
-        qint64(clip.width()) * clip.height() * 4 <= picture_loader::kMaxDecodedBytes)
+        qint64(clip.width()) * clip.height() * 4 <= limits::kMaxDecodedBytes)
         return areaAveraged(decodeStill(bytes, size, stored, clip, clip.size(), alpha), out);
     const QSize decoded = scaled ? out : crop.size();
-    if (qint64(decoded.width()) * decoded.height() * 4 > picture_loader::kMaxDecodedBytes)
-        notAWebp();
+    if (qint64(decoded.width()) * decoded.height() * 4 > limits::kMaxDecodedBytes) notAWebp();
     QImage image(decoded, decodedFormat(alpha));
     if (image.isNull()) notAWebp();
     image.fill(alpha ? 0u : 0xFF000000u);  // rows a truncated file does not reach
@@ -185,6 +185,9 @@ public:
         if (QSize(features.width, features.height) != header.stored) notAWebp();
         if (features.has_animation) return decodeFirstFrame(data, header.stored, clip, out);
         return decodeStill(data.bytes, data.size, header.stored, clip, out, features.has_alpha);
+    }
+    std::unique_ptr<AnimationDecoder> animation(QIODevice& device) const override {
+        return webpAnimation(device);
     }
 };
 

@@ -1,6 +1,8 @@
 // GIF frames composed on one canvas, from GIFs written here byte by byte on a screen one row
 // high: each disposal (keep, background, previous), transparent pixels, images without a graphic
 // control of their own, the loop extension, a frame cut short, and a header of 100,000 frames.
+#include "pictures/formats/gif/gif_animation.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -10,8 +12,8 @@
 #include <vector>
 
 #include "pictures/animation/animation_clock.h"
-#include "pictures/animation/animation_decoder.h"
 #include "pictures/animation/animation_letters.h"
+#include "pictures/core/animation_decoder.h"
 
 namespace quorvane::pictures {
 namespace {

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QMap>
 
-#include "pictures/animation/animation_decoder.h"
+#include "pictures/animation/animation_open.h"
+#include "pictures/core/animation_decoder.h"
+#include "pictures/formats/gif/gif_animation.h"
 #include "support/test_data.h"
 
 namespace quorvane::pictures {

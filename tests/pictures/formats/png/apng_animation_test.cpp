@@ -1,6 +1,8 @@
 // APNG frames composed on one canvas, from files whose chunks are written here: each blend_op
 // and dispose_op, a default image that is not a frame, the delays and the play count, a frame
 // whose data is damaged, and a still PNG.
+#include "pictures/formats/png/apng_animation.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -8,8 +10,8 @@
 #include <QtEndian>
 #include <vector>
 
-#include "pictures/animation/animation_decoder.h"
 #include "pictures/animation/animation_letters.h"
+#include "pictures/core/animation_decoder.h"
 #include "support/test_pictures.h"
 
 namespace quorvane::pictures {

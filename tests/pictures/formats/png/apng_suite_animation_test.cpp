@@ -11,7 +11,8 @@
 #include <QList>
 #include <iterator>
 
-#include "pictures/animation/animation_decoder.h"
+#include "pictures/core/animation_decoder.h"
+#include "pictures/formats/png/apng_animation.h"
 #include "support/test_data.h"
 #include "support/test_pictures.h"
 

@@ -1,6 +1,8 @@
 // Animated WebP frames composed on one canvas, from files whose chunks are written here around
 // lossless frames from libwebp's encoder: blending over the canvas or not, disposal to the
 // background, the durations and the loop count.
+#include "pictures/formats/webp/webp_animation.h"
+
 #include <gtest/gtest.h>
 #include <webp/encode.h>
 
@@ -8,8 +10,8 @@
 #include <QList>
 #include <vector>
 
-#include "pictures/animation/animation_decoder.h"
 #include "pictures/animation/animation_letters.h"
+#include "pictures/core/animation_decoder.h"
 
 namespace quorvane::pictures {
 namespace {

@@ -7,9 +7,31 @@
 #include <QIODevice>
 #include <QImage>
 #include <QSize>
-#include <memory>
+#include <cstdint>
 
 namespace quorvane::pictures {
+
+// The rules every animated format's frames keep.
+namespace animation {
+
+// No animation has more frames than this; a header claiming more plays its first ones only.
+inline constexpr int kMaxFrames = 20000;
+// The shortest delay any frame is shown for. Below it a frame would keep a core busy for
+// nothing that an eye can see.
+inline constexpr int kMinDelayMs = 20;
+// The longest: a day. A crafted delay cannot overflow the schedule.
+inline constexpr int kMaxDelayMs = 24 * 60 * 60 * 1000;
+
+// A GIF's delay in hundredths of a second, in milliseconds. 0 and 1 play at 100 ms, as
+// browsers play them.
+int gifDelayMs(int hundredths);
+
+// Any format's delay in milliseconds, within kMinDelayMs and kMaxDelayMs.
+int boundedDelayMs(std::int64_t milliseconds);
+// The same from a fraction of milliseconds, rounded; not a number is the shortest.
+int roundedDelayMs(double milliseconds);
+
+}  // namespace animation
 
 class AnimationDecoder {
 public:
@@ -39,33 +61,5 @@ public:
         return -1;
     }
 };
-
-// The animation on the device (at its start), or null when it holds a still picture: one
-// frame, a format that does not animate, or a file none of the decoders below reads. The device
-// must outlive it.
-std::unique_ptr<AnimationDecoder> openAnimation(QIODevice& device);
-
-// The canvas at `out` (no larger than it), as the area average of its pixels.
-QImage frameAtSize(const QImage& canvas, QSize out);
-// The part `part` of the canvas (inside it) at `out` (no larger than the part), alike.
-QImage frameAtSize(const QImage& canvas, QRect part, QSize out);
-
-// The GIF on the device (at its start) composed frame by frame; the device must outlive it.
-// Throws VbError 481 when the device holds no GIF, or one whose screen is too large to compose.
-std::unique_ptr<AnimationDecoder> gifAnimation(QIODevice& device);
-
-// An APNG, each frame's data decoded through libspng. Throws VbError 481 for a still PNG.
-std::unique_ptr<AnimationDecoder> apngAnimation(QIODevice& device);
-
-// An AVIF image sequence through libavif. Throws VbError 481 for a file of one image.
-std::unique_ptr<AnimationDecoder> avifAnimation(QIODevice& device);
-
-// An animated JPEG XL through libjxl, its frames coalesced by libjxl. Throws VbError 481 for
-// a still picture.
-std::unique_ptr<AnimationDecoder> jxlAnimation(QIODevice& device);
-
-// An animated WebP, composed by libwebp's animation decoder. The whole file is read. Throws
-// VbError 481 for a WebP of one frame.
-std::unique_ptr<AnimationDecoder> webpAnimation(QIODevice& device);
 
 }  // namespace quorvane::pictures
