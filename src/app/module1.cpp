@@ -2,15 +2,14 @@
 
 #include <QThread>
 
-#include "app/frm_splash.h"
-#include "viewer/form1.h"
-
 namespace quorvane {
 
 void Main(AppContext& ctx) {
-    ctx.windows.Show(frmSplash::kName);
-    if (frmSplash* splash = ctx.windows.ifLoaded<frmSplash>()) splash->repaint();
-    ctx.windows.Load(Form1::kName);
+    const QString splash = QStringLiteral("frmSplash");
+    const QString main = QStringLiteral("Form1");
+    ctx.windows.Show(splash);
+    if (Window* shown = ctx.windows.ifLoaded(splash)) shown->repaint();
+    ctx.windows.Load(main);
 
     const double pause = 1.5;
     const double start = ctx.platform.clock->seconds();
@@ -19,8 +18,8 @@ void Main(AppContext& ctx) {
         QThread::msleep(5);  // keeps the wait from spinning a core
     }
 
-    ctx.windows.Unload(frmSplash::kName);
-    ctx.windows.Show(Form1::kName);
+    ctx.windows.Unload(splash);
+    ctx.windows.Show(main);
 }
 
 }  // namespace quorvane

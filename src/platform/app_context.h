@@ -18,6 +18,9 @@ struct AppContext {
     WindowRegistry windows;
 
     qint16 SlideIndex = 0;  // Form4's next slideshow entry
+    // Whether the slideshow steps (its timer on with an interval): set by the slideshow window,
+    // read by the full view, whose browsing keys then do nothing.
+    bool slideshowRuns = false;
 
     // A window's variables of type T (Form1's ReplaceState): made empty on first use, kept until
     // the program ends. The reference stays valid as long as this context.

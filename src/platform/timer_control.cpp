@@ -16,12 +16,14 @@ void TimerControl::setEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;
     restart();
+    emit changed();
 }
 
 void TimerControl::setInterval(qint32 milliseconds) {
     if (milliseconds < 0) raise(err::kInvalidPropertyValue, "Invalid property value");
     interval_ = milliseconds;
     restart();
+    emit changed();
 }
 
 qint64 TimerControl::nextDeadline(qint64 previous, qint32 interval, qint64 now) {

@@ -34,6 +34,8 @@ public:
 
 signals:
     void Timer();
+    // Switched on or off, or given an interval.
+    void changed();
 
 private:
     void restart();

@@ -12,7 +12,6 @@
 #include "slideshow/list_file.h"
 #include "slideshow/slideshow_icons.h"
 #include "viewer/browse/picture_filter.h"
-#include "viewer/form1.h"
 #include "viewer/form3.h"
 #include "viewer/view/picture_cache.h"
 
@@ -133,7 +132,12 @@ void Form4::connectEvents() {
     connect(Timer1, &TimerControl::Timer, this, guarded([this] {
                 if (ctx_.windows.ifLoaded(kName) == this) Timer1_Timer();
             }));
+    // Whether the show steps, for the full view's browsing keys.
+    connect(Timer1, &TimerControl::changed, this,
+            [this] { ctx_.slideshowRuns = Timer1->Enabled() && Timer1->Interval() > 0; });
 }
+
+Form4::~Form4() { ctx_.slideshowRuns = false; }
 
 void Form4::Command1_Click() {
     errorsEndHandler(
@@ -202,7 +206,7 @@ void Form4::Timer1_Timer() {
     if (ignored.test([&] { return List1->ListCount() >= ProgressBar1->Value(); }))
         ignored([&] { ProgressBar1->setValue(ProgressBar1->Value() + 1); });
     ignored([&] { ctx_.windows.Unload(Form3::kName); });
-    ignored([&] { ctx_.windows.get<Form1>().Tag = List1->List(SlideIndex); });
+    ignored([&] { ctx_.windows.Load(QStringLiteral("Form1")).Tag = List1->List(SlideIndex); });
     ignored([&] { ctx_.windows.Load(Form3::kName); });
     ignored([&] { ctx_.windows.Show(Form3::kName); });
     if (ignored.test([&] { return List1->List(SlideIndex).isEmpty(); })) {

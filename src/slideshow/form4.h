@@ -21,6 +21,7 @@ public:
     static constexpr const char* kName = "Form4";
 
     explicit Form4(AppContext& ctx);
+    ~Form4() override;
 
     // Picture selection and the list.
     void Command1_Click();  // "Dateien auswählen"

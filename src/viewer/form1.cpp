@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QShortcut>
 
-#include "about/frm_about.h"
 #include "platform/app_info.h"
 #include "platform/errors.h"
 #include "platform/twips.h"
@@ -142,7 +141,7 @@ void Form1::Command2_Click() {
 }
 
 void Form1::info_Click() {
-    noErrorHandling([&] { ctx_.windows.Show(frmAbout::kName); });  // not modal, no owner
+    noErrorHandling([&] { ctx_.windows.Show(QStringLiteral("frmAbout")); });  // not modal, no owner
 }
 
 void Form1::turnPicture(int quarters) {
@@ -155,6 +154,12 @@ void Form1::turnPicture(int quarters) {
             FitPicture(path, *Picture1, *Image1, kBoxWidth, kBoxHeight, turns);
         },
         [&](const VbError&) { ctx_.platform.beep(); });
+}
+
+void Form1::browseTo(const QString& path) {
+    Tag = path;
+    setCaption(QStringLiteral("Quorvane - ") + path);
+    FitPicture(path, *Picture1, *Image1, kBoxWidth, kBoxHeight);
 }
 
 QString Form1::Replace(const QString& Text, const QString& sOld, const QString& sNew, qint32 Start,

@@ -9,10 +9,11 @@
 #include "dialogs/common_dialog.h"
 #include "platform/app_context.h"
 #include "platform/controls.h"
+#include "viewer/browse/picture_window.h"
 
 namespace quorvane {
 
-class Form1 : public Window {
+class Form1 : public Window, public browsing::PictureWindow {
     Q_OBJECT
 public:
     static constexpr const char* kName = "Form1";
@@ -33,6 +34,12 @@ public:
     // R and Shift+R: the shown picture turned a quarter clockwise (+1) or counter-clockwise (-1),
     // for viewing only, and fitted again at its turned size. A new picture starts upright.
     void turnPicture(int quarters);
+
+    // Browsing: shows path as "Öffnen" shows a chosen file (Tag, caption, fitted picture).
+    void browseTo(const QString& path) override;
+    ImageControl& shownImage() override { return *Image1; }
+    QSizeF pictureBox() const override { return {kBoxWidth, kBoxHeight}; }
+    bool onScreen() const override { return isVisible(); }
 
     QString Replace(const QString& Text, const QString& sOld, const QString& sNew, qint32 Start = 1,
                     qint32 Count = 2147483647, qint32 Compare = 0);

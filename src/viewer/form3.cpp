@@ -10,7 +10,6 @@
 #include "platform/errors.h"
 #include "platform/twips.h"
 #include "viewer/browse/browsing.h"
-#include "viewer/form1.h"
 #include "viewer/view/animation_player.h"
 #include "viewer/view/fit_picture.h"
 #include "viewer/view/turning.h"
@@ -46,7 +45,7 @@ Form3::Form3(AppContext& ctx) : Window(ctx.windows, kName), ctx_(ctx) {
 void Form3::Form_Load() {
     errorsEndHandler(
         [&] {  // errors end the handler with a beep
-            const QString path = ctx_.windows.get<Form1>().Tag;
+            const QString path = ctx_.windows.Load(QStringLiteral("Form1")).Tag;
             setCaption(path);
             showPicture(path);
         },
@@ -54,8 +53,15 @@ void Form3::Form_Load() {
 }
 
 void Form3::Form_Unload() {
-    noErrorHandling([&] { ctx_.windows.Show(Form1::kName); });
+    noErrorHandling([&] { ctx_.windows.Show(QStringLiteral("Form1")); });
 }
+
+void Form3::browseTo(const QString& path) {
+    setCaption(path);
+    showPicture(path);
+}
+
+ImageControl& Form3::shownImage() { return *Image1; }
 
 void Form3::showPicture(const QString& path) {
     // A picture that cannot be shown leaves the shown one as it was, turned or not.

@@ -9,11 +9,12 @@
 
 #include "platform/app_context.h"
 #include "platform/controls.h"
+#include "viewer/browse/picture_window.h"
 #include "viewer/view/zoom_image.h"
 
 namespace quorvane {
 
-class Form3 : public Window {
+class Form3 : public Window, public browsing::PictureWindow {
     Q_OBJECT
 public:
     static constexpr const char* kName = "Form3";
@@ -41,6 +42,11 @@ public:
 
     // Shows path fitted and upright, as when the view loads. Throws as FitPicture does.
     void showPicture(const QString& path);
+    // Browsing: the caption and the picture, as when the view loads.
+    void browseTo(const QString& path) override;
+    ImageControl& shownImage() override;
+    QSizeF pictureBox() const override { return shownBox(); }
+    bool onScreen() const override { return isVisible(); }
     // R (+1) and Shift+R (-1): the shown picture turned a quarter and fitted again.
     void turnPicture(int quarters);
     // F11: the whole screen, black around the picture fitted to it; off: the window as it was.

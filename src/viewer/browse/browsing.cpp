@@ -10,10 +10,8 @@
 #include "platform/busy_scope.h"
 #include "platform/errors.h"
 #include "platform/file_drops.h"
-#include "platform/timer_control.h"
 #include "viewer/browse/picture_copy.h"
-#include "viewer/form1.h"
-#include "viewer/form3.h"
+#include "viewer/browse/picture_window.h"
 #include "viewer/view/fit_picture.h"
 #include "viewer/view/picture_cache.h"
 
@@ -38,10 +36,15 @@ State& state(AppContext& ctx) {
     return s;
 }
 
-bool slideshowRuns(AppContext& ctx) {
-    const Window* form4 = ctx.windows.ifLoaded(QStringLiteral("Form4"));
-    const auto* timer = form4 ? form4->findChild<TimerControl*>(QStringLiteral("Timer1")) : nullptr;
-    return timer && timer->Enabled() && timer->Interval() > 0;
+// The main window, loaded if it is not: its Tag is the current picture path.
+Window& mainWindow(AppContext& ctx) { return ctx.windows.Load(QStringLiteral("Form1")); }
+
+PictureWindow& pictureWindow(Window& window) { return dynamic_cast<PictureWindow&>(window); }
+
+// The full view when it is on screen, else null.
+PictureWindow* fullViewShown(AppContext& ctx) {
+    auto* full = dynamic_cast<PictureWindow*>(ctx.windows.ifLoaded(QStringLiteral("Form3")));
+    return full && full->onScreen() ? full : nullptr;
 }
 
 // Where travel goes on after a step: First leads on forwards, Last backwards.
@@ -59,10 +62,10 @@ FolderStep back(FolderStep step) {
 void decodeNeighboursAhead(AppContext& ctx, State& s, const QString& path) {
     const QStringList paths{s.navigator->peek(path, onwards(s.heading)),
                             s.navigator->peek(path, back(s.heading))};
-    Form3* form3 = ctx.windows.ifLoaded<Form3>();
-    const bool full = form3 && form3->isVisible();
-    ImageControl& image = full ? *form3->Image1 : *ctx.windows.get<Form1>().Image1;
-    const QSizeF box = full ? form3->shownBox() : QSizeF(Form1::kBoxWidth, Form1::kBoxHeight);
+    PictureWindow* full = fullViewShown(ctx);
+    PictureWindow& window = full ? *full : pictureWindow(mainWindow(ctx));
+    ImageControl& image = window.shownImage();
+    const QSizeF box = window.pictureBox();
     const qreal ratio = image.devicePixelRatioF();
     picture_cache::prefetch(
         paths,
@@ -77,7 +80,7 @@ void decodeNeighboursAhead(AppContext& ctx, State& s, const QString& path) {
 void showTarget(AppContext& ctx) {
     // While a picture decodes, the newest target waits for it to be shown.
     if (BusyScope::active())
-        return BusyScope::afterwards(&ctx.windows.get<Form1>(), [&ctx] { showTarget(ctx); });
+        return BusyScope::afterwards(&mainWindow(ctx), [&ctx] { showTarget(ctx); });
     State& s = state(ctx);
     const QString path = std::exchange(s.target, QString());
     if (!path.isEmpty()) show(ctx, path);
@@ -88,7 +91,7 @@ void showTarget(AppContext& ctx) {
 void show(AppContext& ctx, const QString& path) {
     State& s = state(ctx);
     bool failed = false;
-    Form1& form1 = ctx.windows.get<Form1>();
+    Window& main = mainWindow(ctx);
     // A newer step overtakes this one: what is shown then stays until the newer picture comes,
     // with no beep, and nothing more is decoded for this one.
     s.overtaken = false;
@@ -96,26 +99,17 @@ void show(AppContext& ctx, const QString& path) {
     const auto shown = qScopeGuard([&s] { s.showing = false; });
     // The window on screen gets its picture first: with the full view shown, the one decoded
     // ahead for it shows before the main window behind it decodes its own.
-    Form3* form3 = ctx.windows.ifLoaded<Form3>();
-    if (form3 && form3->isVisible()) {
-        form1.Tag = path;
-        errorsEndHandler(
-            [&] {  // as the full view shows a picture when it loads
-                form3->setCaption(path);
-                form3->showPicture(path);
-            },
-            [&](const VbError&) { failed = true; });
+    if (PictureWindow* full = fullViewShown(ctx)) {
+        main.Tag = path;
+        // as the full view shows a picture when it loads
+        errorsEndHandler([&] { full->browseTo(path); }, [&](const VbError&) { failed = true; });
         // What was decoded ahead for this picture's neighbours goes too: a held key moves on
         // faster than decodes come, and the workers are wanted for the newest target.
         if (s.overtaken) return picture_cache::prefetch(QString(), {}, {});
     }
-    errorsEndHandler(
-        [&] {  // as "Öffnen" shows a chosen file
-            form1.Tag = path;
-            form1.setCaption(QStringLiteral("Quorvane - ") + path);
-            FitPicture(path, *form1.Picture1, *form1.Image1, Form1::kBoxWidth, Form1::kBoxHeight);
-        },
-        [&](const VbError&) { failed = true; });
+    // as "Öffnen" shows a chosen file
+    errorsEndHandler([&] { pictureWindow(main).browseTo(path); },
+                     [&](const VbError&) { failed = true; });
     if (s.overtaken) return picture_cache::prefetch(QString(), {}, {});
     if (failed) ctx.platform.beep();
     decodeNeighboursAhead(ctx, s, path);
@@ -167,9 +161,8 @@ private:
 
 void copy(AppContext& ctx) {
     // Not while a picture decodes: the copy comes once it is shown, of the picture then shown.
-    if (BusyScope::active())
-        return BusyScope::afterwards(&ctx.windows.get<Form1>(), [&ctx] { copy(ctx); });
-    const QString path = ctx.windows.get<Form1>().Tag;
+    if (BusyScope::active()) return BusyScope::afterwards(&mainWindow(ctx), [&ctx] { copy(ctx); });
+    const QString path = mainWindow(ctx).Tag;
     if (path.isEmpty()) return;
     errorsEndHandler([&] { picture_copy::copyToClipboard(path); },
                      [&](const VbError&) { ctx.platform.beep(); });
@@ -206,7 +199,7 @@ void attach(AppContext& ctx, QWidget& window, QWidget* picture, bool fullView) {
         shortcut->setContext(Qt::WindowShortcut);
         QObject::connect(shortcut, &QShortcut::activated, &window,
                          guarded([&ctx, fullView, to = *to] {
-                             if (fullView && slideshowRuns(ctx)) return;
+                             if (fullView && ctx.slideshowRuns) return;
                              step(ctx, to);
                          }));
     }
@@ -224,7 +217,7 @@ void attach(AppContext& ctx, QWidget& window, QWidget* picture, bool fullView) {
 
 void step(AppContext& ctx, FolderStep step) {
     State& s = state(ctx);
-    const QString from = s.target.isEmpty() ? ctx.windows.get<Form1>().Tag : s.target;
+    const QString from = s.target.isEmpty() ? mainWindow(ctx).Tag : s.target;
     const QString to = s.navigator->step(from, step);
     if (to.isEmpty()) return;
     s.target = to;
@@ -237,7 +230,7 @@ void step(AppContext& ctx, FolderStep step) {
     }
     // Shown from the event loop, after the key events that came in meanwhile moved the target;
     // the first show takes the newest target, and the later ones find none.
-    QTimer::singleShot(0, &ctx.windows.get<Form1>(), guarded([&ctx] { showTarget(ctx); }));
+    QTimer::singleShot(0, &mainWindow(ctx), guarded([&ctx] { showTarget(ctx); }));
 }
 
 void wheel(AppContext& ctx, QPoint angleDelta) {
