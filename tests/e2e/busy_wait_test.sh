@@ -30,7 +30,8 @@ wait_for_colour() {
 until grep -q ready "$work/bells.log"; do sleep 0.05; done
 bells() { grep -c '^bell$' "$work/bells.log" || true; }
 
-QUORVANE_TEST_DECODE_DELAY_MS=8000 "$QUORVANE" "$work/rot.jpg" &
+[ -x "$HELD_QUORVANE" ] || fail "no program with held decodes given"
+QUORVANE_HELD_DECODE_MS=8000 "$HELD_QUORVANE" "$work/rot.jpg" &
 main=$(wait_for windows_titled "Quorvane - $work/rot.jpg" 20) || fail "no main window"
 red=$(wait_for_colour 220 30 40 30) || fail "the red picture was not shown"
 read -r _ _ _ height < <(window_geometry "$main")

@@ -1,14 +1,15 @@
 # Shared helpers for the end-to-end runs. Each test script runs itself under Xvfb.
-#   $1: the quorvane program, $2: the x11-probe tool
+#   $1: the quorvane program, $2: the x11-probe tool, $3: the program with its decodes held
 QUORVANE=${1:?program}
 PROBE=${2:?x11-probe}
+HELD_QUORVANE=${3:-}
 
 # Re-run the calling script inside a fresh Xvfb display unless one was given.
 #   run_under_xvfb [WIDTHxHEIGHT]   (default 1280x1024)
 run_under_xvfb() {
   if [ -z "${QV_XVFB:-}" ]; then
     QV_XVFB=1 exec "$(dirname "${BASH_SOURCE[0]}")/../../script/with-xvfb" -s "${1:-1280x1024}" \
-      bash "$0" "$QUORVANE" "$PROBE"
+      bash "$0" "$QUORVANE" "$PROBE" "$HELD_QUORVANE"
   fi
 }
 

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -95,12 +94,20 @@ bool decode(Picture& picture, QSize shown, QSize visible, const std::atomic<bool
     return decodeRegion(picture, request.region, request.out, cancelled);
 }
 
+namespace {
+
+std::function<void()>& beforeDecode() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+}  // namespace
+
+void setBeforeDecode(std::function<void()> hook) { beforeDecode() = std::move(hook); }
+
 bool decodeRegion(Picture& picture, QRect region, QSize out, const std::atomic<bool>* cancelled) {
     auto dropped = [cancelled] { return cancelled && cancelled->load(); };
-    // End-to-end tests of a long decode hold every decode this long.
-    static const int testDelayMs = qEnvironmentVariableIntValue("QUORVANE_TEST_DECODE_DELAY_MS");
-    if (testDelayMs > 0 && !picture.isEmpty())
-        std::this_thread::sleep_for(std::chrono::milliseconds(testDelayMs));
+    if (beforeDecode() && !picture.isEmpty()) beforeDecode()();
     if (dropped()) return false;
     // In this process a cancelled decode ends between rows as it does in a worker.
     auto decodeHere = [&](auto&&... device) {

@@ -14,6 +14,7 @@
 #include <QSize>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 #include "pictures/animation/animation_batch.h"
@@ -53,6 +54,11 @@ pictures::AnimationBatch frames(const QString& path, QSize shown, int first, qin
 bool inProcess();
 // Decoding in this process or in the workers from now on. For measurements.
 void setInProcess(bool inProcess);
+
+// Called before each picture's decode that decode() and decodeRegion() ask for, on the thread
+// that asks: a seam for test programs, which hold decodes with it to make them long. None by
+// default; set it before the first decode.
+void setBeforeDecode(std::function<void()> hook);
 
 // The workers' process ids, 0 for one that is not running.
 std::vector<pid_t> workerPids();
