@@ -74,9 +74,10 @@ void write(const QString& path, const QStringList& entries) {
     // A name with a NUL in it (the result of a multiple selection) names no file.
     if (path.isEmpty() || path.contains(QChar(0)))
         raise(err::kFileAccess, QStringLiteral("Der Name ist kein Dateiname."));
+    // The list goes to a new file beside the old one, which replaces it only when all is written.
+    // Where no such file can be made, the save fails: writing the old file in place would cut it
+    // on the way, and for good when the disk is full.
     QSaveFile file(path);
-    // In a folder where no new file can be made, an existing writable file is written in place.
-    file.setDirectWriteFallback(true);
     // Unbuffered, so a short write (a full disk) shows in write()'s count: Qt 6.4's commit()
     // does not notice one that happens while it flushes a buffer, and would keep a cut file.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {

@@ -22,8 +22,9 @@ constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 constexpr qint64 kTextCheckBytes = 64 * 1024;
 
 // Writes the file at path; an existing file is replaced only once the whole list is written,
-// so a failure on the way leaves it as it was. Throws VbError 75 when it cannot be written, with
-// the reason in German as its description.
+// so a failure on the way leaves it as it was. Where no new file can be made beside it (a
+// read-only folder, a full disk), the save fails and the old file stays byte for byte. Throws
+// VbError 75 when it cannot be written, with the reason in German as its description.
 void write(const QString& path, const QStringList& entries);
 
 // Reads the file at path line by line and hands each entry to addEntry as soon as its line is

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <csignal>
+#include <optional>
 
 #include "platform/errors.h"
 #include "slideshow_fixture.h"
@@ -238,6 +239,34 @@ TEST_F(SavingFails, InAFolderWithoutWriteAccessTheMessageSaysSoAndTheOldFileStay
     QFile::setPermissions(dir.path(), readOnly | QFile::WriteOwner);
     EXPECT_EQ(readFile(dia), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"liste.dia"});
+}
+
+// Without room for a new file beside it, a writable list file in a read-only folder is not
+// written in place either: that would cut it, for good when the disk is full as well.
+TEST_F(SavingFails, InAReadOnlyFolderAWritableListFileIsNotWrittenInPlace) {
+    const QByteArray kept = "/alt/eins.jpg\r\n\r\n/alt/drei.jpg\r\n";
+    const QString keep = file("keep.dia", kept);
+    ASSERT_TRUE(QFile::setPermissions(keep, QFile::ReadOwner | QFile::WriteOwner |
+                                                QFile::ReadGroup | QFile::WriteGroup |
+                                                QFile::ReadOther | QFile::WriteOther));
+    const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                          QFile::ReadOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), readOnly));
+    for (const bool diskFull : {false, true}) {
+        SCOPED_TRACE(diskFull ? "the disk full as well" : "the folder read-only");
+        app.boxes->shown.clear();
+        app.chooser->answer({keep});
+        {
+            AsOrdinaryUser user;
+            std::optional<FileSizeLimit> limit;
+            if (diskFull) limit.emplace(64);
+            form4().Command4_Click();
+        }
+        expectMessageWithReason("Keine Berechtigung, an diesem Ort zu schreiben.");
+        EXPECT_EQ(readFile(keep), kept);
+    }
+    QFile::setPermissions(dir.path(), readOnly | QFile::WriteOwner);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"keep.dia", "liste.dia"}));
 }
 
 TEST_F(SavingFails, OntoAFolderTheMessageSaysSo) {
