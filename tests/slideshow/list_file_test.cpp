@@ -334,7 +334,48 @@ TEST_F(ListFiles, ALongListLoadsWhileTheWindowGoesOnHandlingEvents) {
               QStringLiteral("/home/anna/Bilder/Urlaub/IMG_%1.jpg").arg(loaded - 1));
     EXPECT_GE(entriesWhenHandled, 0) << "the event waited for the whole list";
     EXPECT_LT(entriesWhenHandled, loaded) << "the event waited for the whole list";
-    EXPECT_TRUE(app.boxes->shown.isEmpty());
+    EXPECT_EQ(app.boxes->shown.size(), lines > loaded ? 1 : 0);
+}
+
+// A file with more entries than the list can take fills it and says how many of the file's
+// entries were read; the entries the list held before stay in front of them.
+TEST_F(ListFiles, AFileLongerThanTheListCanTakeFillsItAndSaysHowManyWereRead) {
+    const struct {
+        int held, lines;
+        const char* message;  // none when every entry fits
+    } cases[] = {
+        {0, 100000, "Die Liste ist voll: 32767 von 100000 Einträgen wurden gelesen."},
+        {3, 100000, "Die Liste ist voll: 32764 von 100000 Einträgen wurden gelesen."},
+        {2, 32767, "Die Liste ist voll: 32765 von 32767 Einträgen wurden gelesen."},
+        {0, 32767, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.held << " held, " << c.lines << " lines");
+        QStringList held;
+        for (int i = 0; i < c.held; ++i) held << QStringLiteral("gewählt-%1.jpg").arg(i);
+        setEntries(held);
+        QByteArray bytes;
+        for (int i = 0; i < c.lines; ++i) bytes += "/bilder/" + QByteArray::number(i) + ".jpg\r\n";
+        app.boxes->shown.clear();
+        app.chooser->answer({file("voll.dia", bytes)});
+        form4().Command5_Click();
+
+        const qint16 count = form4().List1->ListCount();
+        ASSERT_EQ(count, std::min(c.held + c.lines, 32767));
+        EXPECT_EQ(entries().mid(0, c.held), held);
+        EXPECT_EQ(form4().List1->List(qint16(c.held)), "/bilder/0.jpg");
+        EXPECT_EQ(form4().List1->List(qint16(count - 1)),
+                  QStringLiteral("/bilder/%1.jpg").arg(count - 1 - c.held));
+        if (!c.message) {
+            EXPECT_TRUE(app.boxes->shown.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(app.boxes->shown.size(), 1);
+        EXPECT_EQ(app.boxes->shown[0].text, QString::fromUtf8(c.message));
+        EXPECT_EQ(app.boxes->shown[0].icon, MsgIcon::Exclamation);
+        EXPECT_EQ(app.boxes->shown[0].title, "Diashow");
+    }
+    EXPECT_EQ(app.beeper->count, 0);
 }
 
 }  // namespace
