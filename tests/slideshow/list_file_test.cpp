@@ -61,6 +61,29 @@ TEST(ListFileCodec, RoundTripsEntriesOutsideAscii) {
     EXPECT_EQ(list_file::decode(list_file::encode(entries)), entries);
 }
 
+// Whatever their encoding, lines read come back as the same bytes, each ended by CR LF.
+TEST(ListFileCodec, WritesBackTheBytesOfEveryLineRead) {
+    const struct {
+        const char* what;
+        QByteArray bytes, written;
+    } cases[] = {
+        {"Latin-1 umlauts", "/bilder/\xE4\xF6\xFC.jpg\r\n", "/bilder/\xE4\xF6\xFC.jpg\r\n"},
+        {"Latin-1 beside UTF-8", "/j\xC3\xB6rg/\xE4.jpg\n/\xC3\xA4\r\n",
+         "/j\xC3\xB6rg/\xE4.jpg\r\n/\xC3\xA4\r\n"},
+        {"a surrogate's UTF-8 form", "\xED\xB2\x80\r\n", "\xED\xB2\x80\r\n"},
+        {"a sequence cut by the line end", "a\xE2\x82\r\nb\xF0\x9F", "a\xE2\x82\r\nb\xF0\x9F\r\n"},
+        {"a lone CR before the line end", "a\xE4\r\r\n", "a\xE4\r\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList entries = list_file::decode(c.bytes);
+        EXPECT_EQ(list_file::encode(entries), c.written);
+        EXPECT_EQ(list_file::decode(list_file::encode(entries)), entries);
+    }
+    // Latin-1 ä is not the character ä, whose bytes are UTF-8's.
+    EXPECT_NE(list_file::decode("\xE4"), QStringList{"ä"});
+}
+
 // Lets the process write no file beyond `bytes` while it lives, as a full disk would.
 class FileSizeLimit {
 public:
@@ -100,6 +123,28 @@ TEST_F(ListFiles, SaveThenLoadIntoTheEmptiedListGivesTheSameEntries) {
     app.chooser->answer({dia});
     form4().Command5_Click();
     EXPECT_EQ(entries(), list);
+}
+
+// Entries in another encoding than the locale's, Latin-1 here, are saved with the bytes they
+// were read with, beside entries in UTF-8.
+TEST_F(ListFiles, EntriesOfAnyEncodingAreSavedWithTheBytesTheyWereLoadedWith) {
+    const QByteArray bytes =
+        "/bilder/\xE4\xF6\xFC.jpg\r\n"
+        "/home/j\xC3\xB6rg/Stra\xC3\x9F"
+        "e.jpg\r\n"
+        "\r\n"
+        "/alt/\xC4rger \xED\xB2\x80.jpg\r\n";
+    setEntries({"gewählt.jpg"});
+    app.chooser->answer({file("latin1.dia", bytes)});
+    form4().Command5_Click();
+    ASSERT_EQ(entries().size(), 5);
+    EXPECT_EQ(entries()[2], "/home/jörg/Straße.jpg");
+
+    const QString saved = dir.filePath("wieder.dia");
+    app.chooser->answer({saved});
+    form4().Command4_Click();
+    EXPECT_EQ(readFile(saved), "gew\xC3\xA4hlt.jpg\r\n" + bytes);
+    EXPECT_TRUE(app.boxes->shown.isEmpty());
 }
 
 TEST_F(ListFiles, SavingAnEmptyListLeavesAnEmptyFile) {
@@ -267,6 +312,15 @@ TEST_F(SavingFails, InAReadOnlyFolderAWritableListFileIsNotWrittenInPlace) {
     }
     QFile::setPermissions(dir.path(), readOnly | QFile::WriteOwner);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"keep.dia", "liste.dia"}));
+}
+
+// A name holding an escaped byte names, for Qt, another file: nothing is written under it.
+TEST_F(SavingFails, UnderANameWithBytesQtCannotGiveNothingIsWritten) {
+    const QString name = dir.path() + "/" + QChar(char16_t(0xDCE4)) + ".dia";
+    app.chooser->answer({name});
+    form4().Command4_Click();
+    expectMessageWithReason("Der Name ist kein Dateiname.");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"liste.dia"});
 }
 
 TEST_F(SavingFails, OntoAFolderTheMessageSaysSo) {
