@@ -2,6 +2,7 @@
 // and file dialog.
 #include "slideshow/list_file.h"
 
+#include <fcntl.h>
 #include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <optional>
 
 #include "platform/errors.h"
+#include "platform/file_names.h"
 #include "slideshow_fixture.h"
 #include "support/sanitizers.h"
 
@@ -82,6 +84,27 @@ TEST(ListFileCodec, WritesBackTheBytesOfEveryLineRead) {
     }
     // Latin-1 ä is not the character ä, whose bytes are UTF-8's.
     EXPECT_NE(list_file::decode("\xE4"), QStringList{"ä"});
+}
+
+// A list is read by its name's exact bytes, which Qt's own naming cannot give for a Latin-1
+// name; that name is not the UTF-8 name of the same letters either.
+TEST(ListFileNames, AListIsReadByTheExactBytesOfItsName) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const auto create = [&](const QByteArray& name, const QByteArray& bytes) {
+        const QByteArray path = folder + '/' + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        EXPECT_GE(fd, 0);
+        if (fd >= 0) EXPECT_EQ(::write(fd, bytes.constData(), bytes.size()), bytes.size());
+        if (fd >= 0) ::close(fd);
+        return file_names::fromLocalBytes(path);
+    };
+    const QString latin1 = create("Liste \xE4.dia", "/latin1.jpg\r\n");
+    const QString utf8 = create("Liste \xC3\xA4.dia", "/utf8.jpg\r\n");
+    EXPECT_FALSE(QFile::exists(latin1));
+    EXPECT_EQ(list_file::read(latin1), QStringList{"/latin1.jpg"});
+    EXPECT_EQ(list_file::read(utf8), QStringList{"/utf8.jpg"});
 }
 
 // Lets the process write no file beyond `bytes` while it lives, as a full disk would.
