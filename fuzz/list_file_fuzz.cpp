@@ -1,6 +1,7 @@
 // The slideshow list-file reader over any bytes: a list of entries, never a crash; each entry is
-// its line without the line end; writing those entries and reading them back gives them again,
-// through the codec and through a real file written and read as the slideshow window does.
+// its line without the line end, and is written back as that line's very bytes and CR LF;
+// writing those entries and reading them back gives them again, through the codec and through a
+// real file written and read as the slideshow window does.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/errors.h"
+#include "platform/file_names.h"
 #include "slideshow/list_file.h"
 
 using namespace quorvane;
@@ -42,13 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QByteArrayList lines = bytes.split('\n');
     if (bytes.isEmpty() || bytes.endsWith('\n')) lines.removeLast();
     check(entries.size() == lines.size(), "not one entry per line");
+    QByteArray lineBytes;  // each line's bytes before its line end, each followed by CR LF
     for (qsizetype i = 0; i < std::min(entries.size(), lines.size()); ++i) {
         QByteArray line = lines[i];
         if (line.endsWith('\r') && (i + 1 < lines.size() || bytes.endsWith('\n'))) line.chop(1);
-        check(entries[i] == QString::fromLocal8Bit(line), "an entry is not its line");
+        check(entries[i] == file_names::fromLocalBytes(line), "an entry is not its line");
+        lineBytes += line + "\r\n";
     }
 
     const QByteArray written = list_file::encode(entries);
+    check(written == lineBytes, "entries were not written back as the bytes of their lines");
     check(list_file::decode(written) == entries, "entries written and read back differ");
     check(list_file::encode(list_file::decode(written)) == written, "writing is not stable");
 

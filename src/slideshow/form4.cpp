@@ -255,10 +255,30 @@ void Form4::Command5_Click() {
             CommonDialog1.DefaultExt = QStringLiteral("dia");
             CommonDialog1.ShowOpen();
             BusyScope busy;  // a long list keeps the windows painting while it loads
+            // Once the list is full, the rest of the file is only counted, for the message.
+            qint64 inFile = 0;
+            qint64 added = 0;
+            bool full = false;
             list_file::read(CommonDialog1.FileName, [&](const QString& entry) {
-                List1->AddItem(entry);
+                ++inFile;
+                if (!full) {
+                    try {
+                        List1->AddItem(entry);
+                        ++added;
+                    } catch (const VbError& error) {
+                        if (error.number() != err::kOverflow) throw;
+                        full = true;
+                    }
+                }
                 busy.breathe();
             });
+            if (full) {
+                ctx_.platform.message(QStringLiteral("Die Liste ist voll: %1 von %2 Einträgen "
+                                                     "wurden gelesen.")
+                                          .arg(added)
+                                          .arg(inFile),
+                                      MsgIcon::Exclamation, QStringLiteral("Diashow"));
+            }
         },
         [&](const VbError& error) {  // silently, except for a file that is no list at all
             if (error.number() != err::kInvalidFileFormat) return;

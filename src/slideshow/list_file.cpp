@@ -6,12 +6,13 @@
 #include <cerrno>
 
 #include "platform/errors.h"
+#include "platform/file_names.h"
 
 namespace quorvane::list_file {
 
 QByteArray encode(const QStringList& entries) {
     QByteArray bytes;
-    for (const QString& entry : entries) bytes += entry.toLocal8Bit() + "\r\n";
+    for (const QString& entry : entries) bytes += file_names::toLocalBytes(entry) + "\r\n";
     return bytes;
 }
 
@@ -23,7 +24,7 @@ QString entryOf(QByteArray line) {
         line.chop(1);
         if (line.endsWith('\r')) line.chop(1);
     }
-    return QString::fromLocal8Bit(line);
+    return file_names::fromLocalBytes(line);
 }
 
 }  // namespace
@@ -72,11 +73,15 @@ bool looksLikeText(QFile& file) {
 
 void write(const QString& path, const QStringList& entries) {
     // A name with a NUL in it (the result of a multiple selection) names no file.
-    if (path.isEmpty() || path.contains(QChar(0)))
+    // QSaveFile names the file as Qt does, which cannot give an escaped byte of a name read from
+    // the system: such a name would be another file's.
+    if (path.isEmpty() || path.contains(QChar(0)) ||
+        QFile::encodeName(path) != file_names::toLocalBytes(path))
         raise(err::kFileAccess, QStringLiteral("Der Name ist kein Dateiname."));
+    // The list goes to a new file beside the old one, which replaces it only when all is written.
+    // Where no such file can be made, the save fails: writing the old file in place would cut it
+    // on the way, and for good when the disk is full.
     QSaveFile file(path);
-    // In a folder where no new file can be made, an existing writable file is written in place.
-    file.setDirectWriteFallback(true);
     // Unbuffered, so a short write (a full disk) shows in write()'s count: Qt 6.4's commit()
     // does not notice one that happens while it flushes a buffer, and would keep a cut file.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
@@ -95,11 +100,11 @@ void write(const QString& path, const QStringList& entries) {
 }
 
 void read(const QString& path, const std::function<void(const QString&)>& addEntry) {
-    if (path.isEmpty() || path.contains(QChar(0)) || !QFileInfo(path).isFile())
-        raise(err::kFileNotFound, "File not found: " + path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        raise(err::kFileAccess, "Path/File access error: " + file.errorString());
+    // By the name's exact bytes, as its entries are.
+    if (!file_names::isRegularFile(path)) raise(err::kFileNotFound, "File not found: " + path);
+    QFile file;
+    if (!file_names::openForReading(file, path))
+        raise(err::kFileAccess, "Path/File access error: " + qt_error_string(errno));
     if (!looksLikeText(file)) raise(err::kInvalidFileFormat, "Invalid file format");
     while (!file.atEnd()) {
         const QByteArray line = file.readLine();

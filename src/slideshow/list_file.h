@@ -1,6 +1,8 @@
 #pragma once
 // Slideshow list files (".dia"): one entry per line in the locale's 8-bit encoding, every line
-// ended by CR LF, no header, no quoting. An empty list is an empty file.
+// ended by CR LF, no header, no quoting. An empty list is an empty file. Bytes that are not valid
+// in that encoding are kept as escapes (platform/file_names.h), so an entry read from a file is
+// written back with the bytes it had.
 
 #include <QByteArray>
 #include <QString>
@@ -21,9 +23,11 @@ QStringList decode(const QByteArray& bytes);
 constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 constexpr qint64 kTextCheckBytes = 64 * 1024;
 
-// Writes the file at path; an existing file is replaced only once the whole list is written,
-// so a failure on the way leaves it as it was. Throws VbError 75 when it cannot be written, with
-// the reason in German as its description.
+// Writes the file at path, which must be a name Qt can give the system (no escaped bytes); an
+// existing file is replaced only once the whole list is written, so a failure on the way leaves it
+// as it was. Where no new file can be made beside it (a read-only folder, a full disk), the save
+// fails and the old file stays byte for byte. Throws VbError 75 when it cannot be written, with the
+// reason in German as its description.
 void write(const QString& path, const QStringList& entries);
 
 // Reads the file at path line by line and hands each entry to addEntry as soon as its line is

@@ -2,6 +2,7 @@
 // and file dialog.
 #include "slideshow/list_file.h"
 
+#include <fcntl.h>
 #include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -9,8 +10,10 @@
 #include <QTimer>
 #include <algorithm>
 #include <csignal>
+#include <optional>
 
 #include "platform/errors.h"
+#include "platform/file_names.h"
 #include "slideshow_fixture.h"
 #include "support/sanitizers.h"
 
@@ -60,6 +63,50 @@ TEST(ListFileCodec, RoundTripsEntriesOutsideAscii) {
     EXPECT_EQ(list_file::decode(list_file::encode(entries)), entries);
 }
 
+// Whatever their encoding, lines read come back as the same bytes, each ended by CR LF.
+TEST(ListFileCodec, WritesBackTheBytesOfEveryLineRead) {
+    const struct {
+        const char* what;
+        QByteArray bytes, written;
+    } cases[] = {
+        {"Latin-1 umlauts", "/bilder/\xE4\xF6\xFC.jpg\r\n", "/bilder/\xE4\xF6\xFC.jpg\r\n"},
+        {"Latin-1 beside UTF-8", "/j\xC3\xB6rg/\xE4.jpg\n/\xC3\xA4\r\n",
+         "/j\xC3\xB6rg/\xE4.jpg\r\n/\xC3\xA4\r\n"},
+        {"a surrogate's UTF-8 form", "\xED\xB2\x80\r\n", "\xED\xB2\x80\r\n"},
+        {"a sequence cut by the line end", "a\xE2\x82\r\nb\xF0\x9F", "a\xE2\x82\r\nb\xF0\x9F\r\n"},
+        {"a lone CR before the line end", "a\xE4\r\r\n", "a\xE4\r\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList entries = list_file::decode(c.bytes);
+        EXPECT_EQ(list_file::encode(entries), c.written);
+        EXPECT_EQ(list_file::decode(list_file::encode(entries)), entries);
+    }
+    // Latin-1 ä is not the character ä, whose bytes are UTF-8's.
+    EXPECT_NE(list_file::decode("\xE4"), QStringList{"ä"});
+}
+
+// A list is read by its name's exact bytes, which Qt's own naming cannot give for a Latin-1
+// name; that name is not the UTF-8 name of the same letters either.
+TEST(ListFileNames, AListIsReadByTheExactBytesOfItsName) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const auto create = [&](const QByteArray& name, const QByteArray& bytes) {
+        const QByteArray path = folder + '/' + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        EXPECT_GE(fd, 0);
+        if (fd >= 0) EXPECT_EQ(::write(fd, bytes.constData(), bytes.size()), bytes.size());
+        if (fd >= 0) ::close(fd);
+        return file_names::fromLocalBytes(path);
+    };
+    const QString latin1 = create("Liste \xE4.dia", "/latin1.jpg\r\n");
+    const QString utf8 = create("Liste \xC3\xA4.dia", "/utf8.jpg\r\n");
+    EXPECT_FALSE(QFile::exists(latin1));
+    EXPECT_EQ(list_file::read(latin1), QStringList{"/latin1.jpg"});
+    EXPECT_EQ(list_file::read(utf8), QStringList{"/utf8.jpg"});
+}
+
 // Lets the process write no file beyond `bytes` while it lives, as a full disk would.
 class FileSizeLimit {
 public:
@@ -99,6 +146,28 @@ TEST_F(ListFiles, SaveThenLoadIntoTheEmptiedListGivesTheSameEntries) {
     app.chooser->answer({dia});
     form4().Command5_Click();
     EXPECT_EQ(entries(), list);
+}
+
+// Entries in another encoding than the locale's, Latin-1 here, are saved with the bytes they
+// were read with, beside entries in UTF-8.
+TEST_F(ListFiles, EntriesOfAnyEncodingAreSavedWithTheBytesTheyWereLoadedWith) {
+    const QByteArray bytes =
+        "/bilder/\xE4\xF6\xFC.jpg\r\n"
+        "/home/j\xC3\xB6rg/Stra\xC3\x9F"
+        "e.jpg\r\n"
+        "\r\n"
+        "/alt/\xC4rger \xED\xB2\x80.jpg\r\n";
+    setEntries({"gewählt.jpg"});
+    app.chooser->answer({file("latin1.dia", bytes)});
+    form4().Command5_Click();
+    ASSERT_EQ(entries().size(), 5);
+    EXPECT_EQ(entries()[2], "/home/jörg/Straße.jpg");
+
+    const QString saved = dir.filePath("wieder.dia");
+    app.chooser->answer({saved});
+    form4().Command4_Click();
+    EXPECT_EQ(readFile(saved), "gew\xC3\xA4hlt.jpg\r\n" + bytes);
+    EXPECT_TRUE(app.boxes->shown.isEmpty());
 }
 
 TEST_F(ListFiles, SavingAnEmptyListLeavesAnEmptyFile) {
@@ -240,6 +309,43 @@ TEST_F(SavingFails, InAFolderWithoutWriteAccessTheMessageSaysSoAndTheOldFileStay
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"liste.dia"});
 }
 
+// Without room for a new file beside it, a writable list file in a read-only folder is not
+// written in place either: that would cut it, for good when the disk is full as well.
+TEST_F(SavingFails, InAReadOnlyFolderAWritableListFileIsNotWrittenInPlace) {
+    const QByteArray kept = "/alt/eins.jpg\r\n\r\n/alt/drei.jpg\r\n";
+    const QString keep = file("keep.dia", kept);
+    ASSERT_TRUE(QFile::setPermissions(keep, QFile::ReadOwner | QFile::WriteOwner |
+                                                QFile::ReadGroup | QFile::WriteGroup |
+                                                QFile::ReadOther | QFile::WriteOther));
+    const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                          QFile::ReadOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), readOnly));
+    for (const bool diskFull : {false, true}) {
+        SCOPED_TRACE(diskFull ? "the disk full as well" : "the folder read-only");
+        app.boxes->shown.clear();
+        app.chooser->answer({keep});
+        {
+            AsOrdinaryUser user;
+            std::optional<FileSizeLimit> limit;
+            if (diskFull) limit.emplace(64);
+            form4().Command4_Click();
+        }
+        expectMessageWithReason("Keine Berechtigung, an diesem Ort zu schreiben.");
+        EXPECT_EQ(readFile(keep), kept);
+    }
+    QFile::setPermissions(dir.path(), readOnly | QFile::WriteOwner);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"keep.dia", "liste.dia"}));
+}
+
+// A name holding an escaped byte names, for Qt, another file: nothing is written under it.
+TEST_F(SavingFails, UnderANameWithBytesQtCannotGiveNothingIsWritten) {
+    const QString name = dir.path() + "/" + QChar(char16_t(0xDCE4)) + ".dia";
+    app.chooser->answer({name});
+    form4().Command4_Click();
+    expectMessageWithReason("Der Name ist kein Dateiname.");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"liste.dia"});
+}
+
 TEST_F(SavingFails, OntoAFolderTheMessageSaysSo) {
     ASSERT_TRUE(QDir(dir.path()).mkdir("Ordner.dia"));
     app.chooser->answer({dir.filePath("Ordner.dia")});
@@ -305,7 +411,48 @@ TEST_F(ListFiles, ALongListLoadsWhileTheWindowGoesOnHandlingEvents) {
               QStringLiteral("/home/anna/Bilder/Urlaub/IMG_%1.jpg").arg(loaded - 1));
     EXPECT_GE(entriesWhenHandled, 0) << "the event waited for the whole list";
     EXPECT_LT(entriesWhenHandled, loaded) << "the event waited for the whole list";
-    EXPECT_TRUE(app.boxes->shown.isEmpty());
+    EXPECT_EQ(app.boxes->shown.size(), lines > loaded ? 1 : 0);
+}
+
+// A file with more entries than the list can take fills it and says how many of the file's
+// entries were read; the entries the list held before stay in front of them.
+TEST_F(ListFiles, AFileLongerThanTheListCanTakeFillsItAndSaysHowManyWereRead) {
+    const struct {
+        int held, lines;
+        const char* message;  // none when every entry fits
+    } cases[] = {
+        {0, 100000, "Die Liste ist voll: 32767 von 100000 Einträgen wurden gelesen."},
+        {3, 100000, "Die Liste ist voll: 32764 von 100000 Einträgen wurden gelesen."},
+        {2, 32767, "Die Liste ist voll: 32765 von 32767 Einträgen wurden gelesen."},
+        {0, 32767, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.held << " held, " << c.lines << " lines");
+        QStringList held;
+        for (int i = 0; i < c.held; ++i) held << QStringLiteral("gewählt-%1.jpg").arg(i);
+        setEntries(held);
+        QByteArray bytes;
+        for (int i = 0; i < c.lines; ++i) bytes += "/bilder/" + QByteArray::number(i) + ".jpg\r\n";
+        app.boxes->shown.clear();
+        app.chooser->answer({file("voll.dia", bytes)});
+        form4().Command5_Click();
+
+        const qint16 count = form4().List1->ListCount();
+        ASSERT_EQ(count, std::min(c.held + c.lines, 32767));
+        EXPECT_EQ(entries().mid(0, c.held), held);
+        EXPECT_EQ(form4().List1->List(qint16(c.held)), "/bilder/0.jpg");
+        EXPECT_EQ(form4().List1->List(qint16(count - 1)),
+                  QStringLiteral("/bilder/%1.jpg").arg(count - 1 - c.held));
+        if (!c.message) {
+            EXPECT_TRUE(app.boxes->shown.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(app.boxes->shown.size(), 1);
+        EXPECT_EQ(app.boxes->shown[0].text, QString::fromUtf8(c.message));
+        EXPECT_EQ(app.boxes->shown[0].icon, MsgIcon::Exclamation);
+        EXPECT_EQ(app.boxes->shown[0].title, "Diashow");
+    }
+    EXPECT_EQ(app.beeper->count, 0);
 }
 
 }  // namespace
