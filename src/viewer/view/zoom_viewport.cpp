@@ -42,7 +42,14 @@ double ZoomViewport::fitScale() const {
     return std::min(view_.width() / picture.width(), view_.height() / picture.height());
 }
 
-double ZoomViewport::minScale() const { return std::min(fitScale(), actualScale()); }
+double ZoomViewport::minScale() const {
+    // 100 % stays within reach where the fit enlarges the picture.
+    const double smallest = std::min(fitScale(), actualScale());
+    const QSize picture = pictureSize();
+    const int longer = std::max(picture.width(), picture.height());
+    if (longer <= 0) return smallest;
+    return std::min(smallest, std::max(fitScale() * kMinShare, kMinSide / longer));
+}
 
 double ZoomViewport::maxScale() const { return std::max(fitScale(), kMaxZoom / ratio_); }
 
@@ -91,13 +98,18 @@ void ZoomViewport::wheel(int angleDelta, QPointF at) {
     zoomAt(std::pow(kNotchFactor, double(angleDelta) / kNotchUnits), at);
 }
 
-void ZoomViewport::zoomIn() { zoomAt(kNotchFactor, centre()); }
+QPointF ZoomViewport::seenCentre() const {
+    const QRectF seen = pictureRect() & QRectF(QPointF(), view_);
+    return seen.isEmpty() ? centre() : seen.center();
+}
 
-void ZoomViewport::zoomOut() { zoomAt(1 / kNotchFactor, centre()); }
+void ZoomViewport::zoomIn() { zoomAt(kNotchFactor, seenCentre()); }
+
+void ZoomViewport::zoomOut() { zoomAt(1 / kNotchFactor, seenCentre()); }
 
 void ZoomViewport::actualSizeAt(QPointF at) { setScaleAt(actualScale(), at); }
 
-void ZoomViewport::actualSize() { actualSizeAt(centre()); }
+void ZoomViewport::actualSize() { actualSizeAt(seenCentre()); }
 
 void ZoomViewport::toggleAt(QPointF at) {
     if (fitted_)

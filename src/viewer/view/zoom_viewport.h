@@ -3,9 +3,11 @@
 // at which scale, without any widget. Positions are the view's logical pixels; a scale is logical
 // pixels per picture pixel, so 100 % (one picture pixel per device pixel) is 1 / devicePixelRatio.
 //
-// The picture opens fitted. Zooming keeps the picture point under a given view point in place,
-// never below the fit (or 100 % where the fit is larger) and never above 20x. A picture larger
-// than the view on an axis pans within its edges; a smaller one stays centred on that axis.
+// The picture opens fitted. Zooming keeps the picture point under a given view point in place:
+// the cursor's for the wheel and a double-click, the middle of what the view shows of the picture
+// for the keys. It goes down to an eighth of the fit, but not below 32 pixels on the picture's
+// longer side (nor above 100 % where the fit enlarges the picture), and never above 20x. A picture
+// larger than the view on an axis pans within its edges; a smaller one stays centred on that axis.
 // Quarter turns are for viewing: the picture's size swaps and the view fits it again.
 
 #include <QPointF>
@@ -21,6 +23,8 @@ public:
     static constexpr int kNotchUnits = 120;       // a wheel notch in eighths of a degree
     static constexpr double kMaxZoom = 20;        // device pixels per picture pixel at most
     static constexpr double kPanStep = 0.1;       // an arrow key pans this share of the view
+    static constexpr double kMinShare = 1.0 / 8;  // of the fit, the smallest zoom
+    static constexpr double kMinSide = 32;        // logical pixels on the longer side at least
 
     // The view's size and device pixel ratio; a fitted picture is fitted again, any other keeps
     // the picture point at the view's centre there.
@@ -55,10 +59,10 @@ public:
     void fit();
     void zoomAt(double factor, QPointF at);
     void wheel(int angleDelta, QPointF at);  // 120 units are one notch, finer steps in proportion
-    void zoomIn();
+    void zoomIn();  // + and -: about the middle of what is seen of the picture
     void zoomOut();
     void actualSizeAt(QPointF at);  // 100 % with the picture point at `at` kept in place
-    void actualSize();              // 100 % about the view's centre
+    void actualSize();              // 100 % about the middle of what is seen of the picture
     void toggleAt(QPointF at);      // fit <-> 100 % at the point
     void panBy(QPointF delta);      // moves the picture by delta logical pixels
     void panStep(int dx, int dy);   // an arrow key: -1, 0 or 1 each; shows more in that direction
@@ -66,6 +70,9 @@ public:
 
 private:
     QPointF centre() const { return {view_.width() / 2, view_.height() / 2}; }
+    // The middle of the part of the view the picture covers: the picture's middle while it is
+    // smaller than the view, the view's centre once it fills it.
+    QPointF seenCentre() const;
     void setScaleAt(double scale, QPointF at);
     void keepInside();
 

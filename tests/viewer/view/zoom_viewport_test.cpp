@@ -69,7 +69,7 @@ TEST(ZoomViewport, WheelKeepsThePicturePointUnderTheCursor) {
     }
 }
 
-TEST(ZoomViewport, ZoomingOutOfTheFitTurnsBackAtTheFit) {
+TEST(ZoomViewport, ZoomingBackToTheFitStopsThereAndOutGoesOnBelowIt) {
     ZoomViewport zoom = viewOf({4000, 3000});
     const QPointF at(123, 456);
     zoom.wheel(120, at);
@@ -77,9 +77,12 @@ TEST(ZoomViewport, ZoomingOutOfTheFitTurnsBackAtTheFit) {
     EXPECT_TRUE(zoom.canPan());
     zoom.wheel(-120, at);
     EXPECT_TRUE(zoom.isFitted());
-    zoom.wheel(-600, at);  // no smaller than the fit
-    EXPECT_TRUE(zoom.isFitted());
-    EXPECT_NEAR(zoom.scale(), 0.2, kNear);
+    EXPECT_EQ(zoom.pictureRect(), QRectF(0, 0, 800, 600));
+    zoom.wheel(-120 * 30, at);  // down to an eighth of the fit, centred in the view
+    EXPECT_FALSE(zoom.isFitted());
+    EXPECT_NEAR(zoom.scale(), 0.2 / 8, kNear);
+    EXPECT_EQ(zoom.pictureRect(), QRectF(350, 262.5, 100, 75));
+    zoom.fit();
     EXPECT_EQ(zoom.pictureRect(), QRectF(0, 0, 800, 600));
 }
 
@@ -89,16 +92,24 @@ TEST(ZoomViewport, LimitsFollowTheFitAnd100PercentInDevicePixels) {
         QSize picture;
         qreal ratio;
         double min, actual, max;  // scales in logical pixels per picture pixel
+        QSizeF view = {800, 600};
     } cases[] = {
-        {"large picture: from the fit to 20x", {8000, 6000}, 1, 0.1, 1, 20},
+        {"large picture: from an eighth of the fit to 20x", {8000, 6000}, 1, 0.1 / 8, 1, 20},
         {"small picture: down to 100 % below the fit", {80, 60}, 1, 1, 1, 20},
         {"tiny picture whose fit passes 20x", {8, 6}, 1, 1, 1, 100},
-        {"double-density screen: 100 % is half a logical pixel", {8000, 6000}, 2, 0.1, 0.5, 10},
+        {"double-density screen: 100 % is half a logical pixel", {8000, 6000}, 2, 0.1 / 8, 0.5, 10},
         {"double density, small picture", {200, 150}, 2, 0.5, 0.5, 10},
+        {"small view: no less than 32 pixels on the longer side",
+         {4000, 3000},
+         1,
+         32.0 / 4000,
+         1,
+         20,
+         {200, 150}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ZoomViewport zoom = viewOf(c.picture, c.ratio);
+        ZoomViewport zoom = viewOf(c.picture, c.ratio, c.view);
         EXPECT_NEAR(zoom.minScale(), c.min, kNear);
         EXPECT_NEAR(zoom.actualScale(), c.actual, kNear);
         EXPECT_NEAR(zoom.maxScale(), c.max, kNear);
@@ -207,6 +218,35 @@ TEST(ZoomViewport, TheWindowsOwnFitPlaceHoldsUntilTheFirstZoom) {
     expectNear(zoom.pictureAt(at), point, "the first zoom starts from where the picture lay");
     zoom.fit();
     EXPECT_EQ(zoom.pictureRect(), place);
+}
+
+// The keys keep the middle of what is seen of the picture: with the fitted picture hanging from
+// the view's top-left corner that is the picture's middle, so 1 on a square picture in a wide
+// view shows the picture's middle, not a part to its right. An axis on which the picture stays
+// smaller than the view centres it, as always.
+TEST(ZoomViewport, KeysZoomAboutTheMiddleOfWhatIsSeenOfThePicture) {
+    struct Case {
+        const char* what;
+        void (*zoom)(ZoomViewport&);
+        QPointF middle;  // where the picture's middle is in the view afterwards
+    } cases[] = {
+        {"+: kept down, centred across", [](ZoomViewport& zoom) { zoom.zoomIn(); }, {426, 283.5}},
+        {"-: centred both ways", [](ZoomViewport& zoom) { zoom.zoomOut(); }, {426, 283.5}},
+        {"1: kept", [](ZoomViewport& zoom) { zoom.actualSize(); }, {283.5, 283.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZoomViewport zoom = viewOf({32768, 32768}, 1, {852, 567});
+        zoom.setFitPlace({0, 0, 567, 567});
+        c.zoom(zoom);
+        expectNear(zoom.pictureAt(c.middle), {16384, 16384}, "the picture's middle moved");
+    }
+    // Once the picture fills the view, the view's centre stays.
+    ZoomViewport zoom = viewOf({32768, 32768}, 1, {852, 567});
+    zoom.actualSize();
+    const QPointF centre = zoom.pictureAt({426, 283.5});
+    zoom.zoomIn();
+    expectNear(zoom.pictureAt({426, 283.5}), centre, "+ at 100 % moved the view's centre");
 }
 
 TEST(ZoomViewport, AResizedViewRefitsAFittedPictureAndKeepsAZoomedCentre) {
