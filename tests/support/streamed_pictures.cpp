@@ -136,9 +136,11 @@ void appendChunk(QByteArray& out, const char* type, const QByteArray& data) {
 
 }  // namespace
 
-bool writePlainPng(const QString& path, QSize size, QRgb colour, const QList<QRect>& black) {
+bool writePlainPng(const QString& path, QSize size, QRgb colour, const QList<QRect>& black,
+                   int filter) {
     const int width = size.width();
-    QByteArray plain(1 + qsizetype(width) * 3, '\0');  // filter byte 0, then RGB
+    QByteArray plain(1 + qsizetype(width) * 3, '\0');  // the filter byte, then RGB
+    plain[0] = char(filter);
     for (int x = 0; x < width; ++x) {
         plain[1 + x * 3] = char(qRed(colour));
         plain[2 + x * 3] = char(qGreen(colour));

@@ -34,8 +34,11 @@ struct PngOptions {
 bool writePng(const QString& path, QSize size, const RowSource& rows, const PngOptions& options);
 
 // An RGB PNG of one colour with black rectangles on it, written in moments at any size: the
-// compressed data of a run of plain rows is made once and repeated.
-bool writePlainPng(const QString& path, QSize size, QRgb colour, const QList<QRect>& black);
+// compressed data of a run of plain rows is made once and repeated. Each row carries the PNG
+// filter type `filter` (0 to 4); with any but 0 the colours are the filter's, not `colour`, and
+// the decoder has each row to unfilter: slow to decode, for tests that need a long decode.
+bool writePlainPng(const QString& path, QSize size, QRgb colour, const QList<QRect>& black,
+                   int filter = 0);
 
 // A grey baseline JPEG of one level with black 8 x 8 blocks where `black` (in whole blocks)
 // covers them, written in moments at any size: with a restart marker after every row of blocks,

@@ -43,6 +43,9 @@ TEST(FitArithmetic, PicturesAreFittedToTheBoxsHeightOrWidthByTheirProportions) {
         {"a line down", {3, 16386}, 5055, 3495, {15, 3495}},
         {"4:3 in the full view", {642, 482}, 12780, 8500, {11325, 8505}},
         {"16:9 in the full view", {3202, 1802}, 12780, 8500, {12780, 7185}},
+        // The box's own proportions at a box height of 566 2/3 pixels: fitted to the width,
+        // the height rounded once; a fit to the height would round it twice and widen it.
+        {"3:2 in a 3:2 box of fractional pixels", {300, 200}, 12750, 8500, {12750, 8505}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(twips(fitImageSize(c.boxOuter, c.BW, c.BH)), c.expectedTwips) << c.what;

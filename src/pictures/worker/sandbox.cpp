@@ -147,12 +147,12 @@ bool installSeccomp(int channel) {
 
 }  // namespace
 
-Layers lockDown(int channel) {
+Layers lockDown(int channel, FileLayers only) {
     Layers layers;
     layers.noNewPrivs = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
     layers.limits = setLimits();
-    layers.landlockAbi = layers.noNewPrivs ? restrictLandlock() : 0;
-    layers.seccomp = layers.noNewPrivs && installSeccomp(channel);
+    layers.landlockAbi = layers.noNewPrivs && only.landlock ? restrictLandlock() : 0;
+    layers.seccomp = layers.noNewPrivs && only.seccomp && installSeccomp(channel);
     return layers;
 }
 

@@ -29,8 +29,15 @@ constexpr bool retires(double cpuSeconds, bool midAnimation) {
 // terabytes of it; they bound the worker's heap through the sanitizer's own options).
 constexpr long long kAddressSpaceBytes = 1LL << 30;
 
+// The two layers that each keep files out of reach. A worker always takes both; a test takes
+// one alone, to see that each stops file access by itself on a kernel without the other.
+struct FileLayers {
+    bool landlock = true;
+    bool seccomp = true;
+};
+
 // Locks the calling process down. `channel` is the one descriptor it may write and send to
 // (besides stderr, for diagnostics). Irreversible.
-Layers lockDown(int channel);
+Layers lockDown(int channel, FileLayers only = {});
 
 }  // namespace quorvane::sandbox

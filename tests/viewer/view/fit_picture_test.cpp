@@ -5,15 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <map>
 #include <memory>
 
 #include "pictures/worker/worker_pool.h"
+#include "platform/busy_scope.h"
 #include "platform/errors.h"
 #include "platform/twips.h"
 #include "support/modern_pictures.h"
+#include "support/streamed_pictures.h"
 #include "support/test_pictures.h"
+#include "support/vb_errors.h"
 
 namespace quorvane {
 namespace {
@@ -57,6 +66,19 @@ qint64 bytesRead() {
     for (const QByteArray& line : io.readAll().split('\n'))
         if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
     return -1;
+}
+
+// The processor time a process has taken (user and system, from /proc/<pid>/stat) in
+// milliseconds, or -1 once it has ended.
+qint64 processorMs(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the command's name, which is in parentheses and may hold spaces: state
+    // is the first, utime the 12th and stime the 13th.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return -1;
+    return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / sysconf(_SC_CLK_TCK);
 }
 
 class FitPictureTest : public ::testing::Test {
@@ -154,6 +176,67 @@ TEST_F(FitPictureTest, ModernFormatsAreFittedUprightByTheirHeaderSize) {
                 kSamePicture);
         }
     }
+}
+
+// Esc on a long decode stops the worker decoding it within 200 ms, and the next picture does not
+// wait behind it.
+TEST_F(FitPictureTest, EscOnALongDecodeStopsItsWorkerAndTheNextPictureDoesNotWait) {
+    // Written in moments; inflating and unfiltering its 16384 rows takes a worker seconds.
+    const QString big = path("lang.png");
+    ASSERT_TRUE(testing::writePlainPng(big, {16384, 16384}, qRgb(1, 2, 3), {}, 4));
+    Controls c(kFullView);
+    c.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(c.window.get()));
+    FitPicture(path("640x480.jpg"), *c.P, *c.I, kFullView.BW, kFullView.BH);  // workers up
+    const std::vector<pid_t> pids = worker_pool::workerPids();
+
+    // How long the whole decode takes at the size the fit shows, when nobody abandons it.
+    QElapsedTimer clock;
+    clock.start();
+    Picture whole = worker_pool::open(big);
+    ASSERT_TRUE(worker_pool::decode(whole, {567, 567}));
+    const qint64 wholeMs = clock.elapsed();
+    ASSERT_GT(wholeMs, 1500) << "the picture decodes too fast for the test";
+
+    std::map<pid_t, qint64> before;
+    for (pid_t pid : pids) before[pid] = processorMs(pid);
+    qint64 abandonedAt = -1;
+    pid_t busy = 0;
+    QTimer::singleShot(BusyScope::kCancelAfterMs + 100, [&] {
+        // The worker that took processor time since the fit began is the one decoding.
+        qint64 most = 0;
+        for (pid_t pid : pids)
+            if (processorMs(pid) - before[pid] > most) {
+                most = processorMs(pid) - before[pid];
+                busy = pid;
+            }
+        abandonedAt = clock.elapsed();
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(c.window->windowHandle(), &esc);
+    });
+    clock.restart();
+    EXPECT_EQ(testing::errorOf([&] { FitPicture(big, *c.P, *c.I, kFullView.BW, kFullView.BH); }),
+              err::kInvalidPicture);
+    ASSERT_GE(abandonedAt, 0) << "Esc was never pressed";
+    ASSERT_NE(busy, 0) << "no worker was decoding";
+    EXPECT_EQ(c.I->size(), QSize(755, 567)) << "the abandoned picture is not shown";
+
+    // Samples 200 ms and 600 ms after Esc: in between, some scheduler slack at most.
+    auto sampleAt = [&](qint64 ms) {
+        while (clock.elapsed() < abandonedAt + ms) QThread::msleep(5);
+        return std::max<qint64>(0, processorMs(busy));  // a worker replaced takes none
+    };
+    const qint64 early = sampleAt(200);
+    const qint64 late = sampleAt(600);
+    EXPECT_LT(late - early, 20) << "the worker went on decoding after Esc";
+
+    // The next picture comes long before the abandoned decode could have ended.
+    FitPicture(path("1200x800.jpg"), *c.P, *c.I, kFullView.BW, kFullView.BH);
+    const qint64 arrived = clock.elapsed();
+    EXPECT_EQ(c.I->size(), QSize(850, 567));
+    // Behind it, it would come after the whole decode's time at the earliest.
+    EXPECT_LT(arrived + wholeMs / 10, wholeMs)
+        << "the next picture waited for the abandoned decode";
 }
 
 TEST_F(FitPictureTest, LargePictureIsDecodedOnceAndNoLargerThanShown) {

@@ -237,6 +237,50 @@ TEST_F(ZoomView, At100PercentTheTilesShowThePicturesOwnPixelsAlsoTurned) {
     EXPECT_LE(form3.Image1->tiles().bytes(), ZoomImage::tileBudget());
 }
 
+// Above 100 % each picture pixel is a crisp square: a one-pixel checkerboard at 400 % shows
+// every picture pixel as a 4 x 4 block of its own colour, with no blended pixel at any edge.
+TEST_F(ZoomView, At400PercentEachPixelOfACheckerboardIsASolidFourByFourBlock) {
+    // 125 x 279 is fitted 256 pixels wide (2.048 : 1), so that three steps of 1.25 make 4.
+    const QSize size(125, 279);
+    QImage board(size, QImage::Format_RGB32);
+    const QRgb colours[] = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) board.setPixel(x, y, colours[(x + y) % 2]);
+    ASSERT_TRUE(testing::writePicture(path("1 szene.png"), board, "png"));
+    Form3& form3 = openFullView();
+    ZoomImage& image = *form3.Image1;
+    ASSERT_EQ(image.width(), 256);
+    for (int step = 0; step < 3; ++step) press(form3, Qt::Key_Plus);
+    ASSERT_TRUE(image.isZoomed());
+    ASSERT_NEAR(image.viewport().scale(), 4.0, 1e-9);
+    ASSERT_EQ(image.devicePixelRatioF(), 1.0);
+    ASSERT_TRUE(waitUntil([&] { return image.isSharp(); })) << "no sharp tiles came";
+
+    const QImage shown = image.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // Where the view puts the picture, on whole pixels as it paints it.
+    const QRectF whole = image.viewport().pictureRect();
+    const QPoint origin(qRound(whole.x()), qRound(whole.y()));
+    const QRect covered = QRect(origin, size * 4) & shown.rect();
+    ASSERT_GE(covered.width(), 400);
+    ASSERT_GE(covered.height(), 400);
+    int wrong = 0;
+    QString first;
+    for (int y = covered.top(); y <= covered.bottom(); ++y)
+        for (int x = covered.left(); x <= covered.right(); ++x) {
+            const QPoint pixel((x - origin.x()) / 4, (y - origin.y()) / 4);
+            const QRgb expected = colours[(pixel.x() + pixel.y()) % 2];
+            if (shown.pixel(x, y) == expected) continue;
+            if (wrong++ == 0)
+                first = QStringLiteral("view (%1, %2), picture (%3, %4): %5")
+                            .arg(x)
+                            .arg(y)
+                            .arg(pixel.x())
+                            .arg(pixel.y())
+                            .arg(shown.pixel(x, y), 8, 16);
+        }
+    EXPECT_EQ(wrong, 0) << "pixels not of their block's colour, first at " << qPrintable(first);
+}
+
 TEST_F(ZoomView, BelowAndAt100PercentAJpegsTilesMatchTheWholePictureScaled) {
     const QImage large = testing::makeTestImage({3200, 2400});
     ASSERT_TRUE(testing::writePicture(path("1 szene.png"), large, "jpg", 95));
