@@ -9,6 +9,7 @@
 #include "pictures/worker/worker_pool.h"
 #include "platform/app_context.h"
 #include "platform/app_info.h"
+#include "platform/file_names.h"
 #include "platform/fonts.h"
 #include "platform/german.h"
 
@@ -29,7 +30,11 @@ int runProgram(int argc, char** argv) {
     QTranslator qtGerman;
     installGermanTranslations(qtGerman);
 
-    auto platform = Platform::real(QApplication::arguments());
+    // The arguments from their bytes (what Qt left of them): QApplication::arguments() would
+    // put U+FFFD for the bytes of a file name that are not UTF-8.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << file_names::fromLocalBytes(argv[i]);
+    auto platform = Platform::real(arguments);
     AppContext ctx(*platform);
     registerWindows(ctx);
     ctx.windows.onLastUnload = [] { QCoreApplication::quit(); };

@@ -1,9 +1,13 @@
 // Running the slideshow: Start, stop, the slider's click and the steps of Timer1, driven by
 // calling the step handler directly, except where the real timer's steps are the point.
+#include <stdio.h>
+
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 
+#include "platform/file_names.h"
 #include "slideshow_fixture.h"
 #include "viewer/view/picture_cache.h"
 
@@ -128,6 +132,27 @@ TEST_F(RunningSlideshow, ABrokenEntryBeepsAtItsStepAndTheShowGoesOn) {
     EXPECT_TRUE(form3()->Image1->picture().isEmpty());
     EXPECT_EQ(step(), c);
     EXPECT_EQ(app.beeper->count, 1);
+}
+
+// An entry whose bytes are Latin-1 shows the file those bytes name, not the UTF-8 named one of
+// the same letters beside it.
+TEST_F(RunningSlideshow, AnEntryOfLatin1BytesShowsItsPicture) {
+    picture("latin1.jpg", {60, 40}, Qt::blue);
+    picture("äöü.jpg", {60, 40}, Qt::red);
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    ASSERT_EQ(::rename(folder + "latin1.jpg", folder + "\xe4\xf6\xfc.jpg"), 0);
+    const QString entry = file_names::fromLocalBytes(folder + "\xe4\xf6\xfc.jpg");
+    setEntries({entry});
+    form4().Command2_Click();
+    EXPECT_EQ(step(), entry);
+    ASSERT_NE(form3(), nullptr);
+    EXPECT_EQ(form3()->Image1->picture().path, entry);
+    const QImage& shown = form3()->Image1->picture().pixels;
+    ASSERT_FALSE(shown.isNull());
+    const QColor centre = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    EXPECT_GT(centre.blue(), 200);
+    EXPECT_LT(centre.red(), 50);
+    EXPECT_EQ(app.beeper->count, 0);
 }
 
 TEST_F(RunningSlideshow, StopHaltsAndStartBeginsAgainAtTheFirstEntryKeepingProgress) {

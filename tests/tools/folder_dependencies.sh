@@ -49,8 +49,9 @@ check() {
       esac
       ;;
     pictures/core)
+      # file_names.h: a picture file is opened by its path's bytes, which QFile would lose.
       case $include in
-        pictures/core/* | platform/errors.h | platform/picture.h) ;;
+        pictures/core/* | platform/errors.h | platform/picture.h | platform/file_names.h) ;;
         *) broken "$file" "$include" "core/ is format-neutral and uses no window" ;;
       esac
       ;;

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <cstring>
 
+#include "platform/file_names.h"
+
 namespace quorvane::folder_listing {
 
 namespace {
@@ -49,7 +51,8 @@ bool NameFilter::matches(std::string_view name) const {
 Listing list(const QString& folder, const NameFilter& filter) {
     Listing listing;
     listing.folder = folder;
-    const int fd = open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        open(file_names::toLocalBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return listing;
     DIR* dir = fdopendir(fd);
     if (!dir) {

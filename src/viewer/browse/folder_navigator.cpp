@@ -2,12 +2,13 @@
 
 #include <sys/stat.h>
 
-#include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
 #include <algorithm>
 #include <chrono>
 #include <memory>
+
+#include "platform/file_names.h"
 
 namespace quorvane {
 
@@ -19,7 +20,7 @@ constexpr qint64 kRacyNanoseconds = 2'000'000'000;
 
 bool folderModified(const QString& folder, timespec& modified) {
     struct stat info {};
-    if (stat(QFile::encodeName(folder).constData(), &info) != 0) return false;
+    if (stat(file_names::toLocalBytes(folder).constData(), &info) != 0) return false;
     modified = info.st_mtim;
     return true;
 }

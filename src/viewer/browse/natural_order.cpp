@@ -1,11 +1,12 @@
 #include "viewer/browse/natural_order.h"
 
-#include <QFile>
 #include <QLocale>
 #include <algorithm>
 #include <functional>
 #include <numeric>
 #include <vector>
+
+#include "platform/file_names.h"
 
 namespace quorvane {
 
@@ -182,7 +183,7 @@ QStringList NaturalOrder::sorted(const std::vector<std::string_view>& fileNames)
         accented[i] = k == Keyed::Accented;
     }
     const auto decode = [](std::string_view name) {
-        return QFile::decodeName(QByteArray(name.data(), qsizetype(name.size())));
+        return file_names::fromLocalBytes(QByteArrayView(name.data(), qsizetype(name.size())));
     };
     QStringList names;
     names.reserve(qsizetype(fileNames.size()));

@@ -12,6 +12,7 @@
 #include "pictures/picture_loader.h"
 #include "pictures/worker/worker_pool.h"
 #include "platform/busy_scope.h"
+#include "platform/file_names.h"
 
 namespace quorvane::picture_copy {
 
@@ -35,7 +36,10 @@ void copyToClipboard(const QString& path) {
     const Picture& picture = *decoded;
     auto* data = new QMimeData;
     data->setImageData(picture.pixels);
-    data->setUrls({QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())});
+    // The URL carries the path's bytes, percent-encoded, so that a name that is not UTF-8 names
+    // the same file to whoever pastes it.
+    const QByteArray bytes = file_names::toLocalBytes(QFileInfo(path).absoluteFilePath());
+    data->setUrls({QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/!$&'()*+,;=:@"))});
     QGuiApplication::clipboard()->setMimeData(data);  // the clipboard owns it
 }
 

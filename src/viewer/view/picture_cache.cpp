@@ -1,7 +1,7 @@
 #include "viewer/view/picture_cache.h"
 
-#include <QDateTime>
-#include <QFileInfo>
+#include <sys/stat.h>
+
 #include <QThreadPool>
 #include <algorithm>
 #include <future>
@@ -12,6 +12,7 @@
 
 #include "pictures/worker/worker_pool.h"
 #include "platform/errors.h"
+#include "platform/file_names.h"
 
 namespace quorvane::picture_cache {
 
@@ -20,12 +21,16 @@ namespace {
 // What identifies a file's content well enough to reuse pixels decoded from it.
 struct FileStamp {
     qint64 size = -1;
-    QDateTime modified;
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0;
 
+    // Stated by the path's bytes, so that a name that is not UTF-8 is the file that is read.
     static FileStamp of(const QString& path) {
-        QFileInfo info(path);
-        if (!info.isFile()) return {};
-        return {info.size(), info.lastModified()};
+        struct stat info {};
+        if (::stat(file_names::toLocalBytes(path).constData(), &info) != 0 ||
+            !S_ISREG(info.st_mode))
+            return {};
+        return {qint64(info.st_size), qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec)};
     }
     bool isValid() const { return size >= 0; }
     bool operator==(const FileStamp&) const = default;

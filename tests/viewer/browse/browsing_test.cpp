@@ -4,9 +4,11 @@
 #include "viewer/browse/browsing.h"
 
 #include <gtest/gtest.h>
+#include <stdio.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +18,7 @@
 #include <QWheelEvent>
 
 #include "pictures/picture_loader.h"
+#include "platform/file_names.h"
 #include "platform/timer_control.h"
 #include "support/fake_platform.h"
 #include "support/pictures.h"
@@ -296,6 +299,36 @@ TEST_F(Browsing, CtrlCCopiesThePictureAndItsFile) {
     EXPECT_GT(centre.red(), 240);
     EXPECT_LT(centre.green() + centre.blue(), 30);
     EXPECT_EQ(data->urls(), QList<QUrl>{QUrl::fromLocalFile(path("1.jpg"))});
+}
+
+// A name that is not UTF-8, Latin-1 "äöü" here, is listed, stepped onto and shown by its bytes,
+// and copied as a URL of those bytes.
+TEST_F(Browsing, StepsOntoAndCopiesAPictureWhoseNameIsLatin1) {
+    const QString utf8 =
+        writePicture(dir.filePath(QString::fromUtf8("12-äöü.png")), 80, 60, Qt::cyan);
+    ASSERT_FALSE(utf8.isEmpty());
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    ASSERT_FALSE(writePicture(dir.filePath("latin1.png"), 90, 70, Qt::magenta).isEmpty());
+    ASSERT_EQ(::rename(folder + "latin1.png", folder + "13-\xe4\xf6\xfc.png"), 0);
+    const QString latin1 = file_names::fromLocalBytes(folder + "13-\xe4\xf6\xfc.png");
+
+    Form1& form = start(utf8);
+    press(form, Qt::Key_Right);
+    expectShown(latin1);
+    EXPECT_EQ(app->beeper->count, 0);
+    EXPECT_EQ(form.Image1->picture().size, QSize(90, 70));
+    const QImage& shown = form.Image1->picture().pixels;
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::magenta));
+
+    QTest::keyClick(&form, Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->urls().size(), 1);
+    EXPECT_EQ(QByteArray::fromPercentEncoding(data->urls().front().toEncoded()),
+              "file://" + folder + "13-\xe4\xf6\xfc.png");
+    press(form, Qt::Key_Left);
+    expectShown(utf8);
 }
 
 TEST(PictureCopy, LargePicturesAreCopiedWithinTheWholeFrameLimit) {
