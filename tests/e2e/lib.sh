@@ -4,12 +4,25 @@ QUORVANE=${1:?program}
 PROBE=${2:?x11-probe}
 HELD_QUORVANE=${3:-}
 
-# Re-run the calling script inside a fresh Xvfb display unless one was given.
+# Re-run the calling script inside a fresh Xvfb display unless one was given, in a private home:
+# HOME and the XDG folders (the runtime folder with mode 0700) lie in a temporary folder that
+# goes when the run ends, so the program reads nothing of the user's and leaves nothing there.
+# GStreamer's plugin registry, a cache of what is installed, is shared in the build folder.
 #   run_under_xvfb [WIDTHxHEIGHT]   (default 1280x1024)
 run_under_xvfb() {
   if [ -z "${QV_XVFB:-}" ]; then
-    QV_XVFB=1 exec "$(dirname "${BASH_SOURCE[0]}")/../../script/with-xvfb" -s "${1:-1280x1024}" \
-      bash "$0" "$QUORVANE" "$PROBE" "$HELD_QUORVANE"
+    local root status=0
+    root=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-home-XXXXXX")
+    # shellcheck disable=SC2064  # the folder is known now
+    trap "rm -rf '$root'" EXIT
+    mkdir -p "$root/home/.config" "$root/home/.cache" "$root/home/.local/share"
+    mkdir -m 700 "$root/runtime"
+    HOME=$root/home XDG_CONFIG_HOME=$root/home/.config XDG_CACHE_HOME=$root/home/.cache \
+      XDG_DATA_HOME=$root/home/.local/share XDG_RUNTIME_DIR=$root/runtime \
+      GST_REGISTRY=${GST_REGISTRY:-$(dirname "$QUORVANE")/gstreamer-registry.bin} QV_XVFB=1 \
+      "$(dirname "${BASH_SOURCE[0]}")/../../script/with-xvfb" -s "${1:-1280x1024}" \
+      bash "$0" "$QUORVANE" "$PROBE" "$HELD_QUORVANE" || status=$?
+    exit "$status"
   fi
 }
 

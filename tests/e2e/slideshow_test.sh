@@ -41,9 +41,41 @@ answer_file_dialog "Öffnen" "$work/liste.dia" || fail "the open dialog did not 
 "$PROBE" watch "$work/" >"$work/captions.log" &
 recorder=$!
 
-# A click at the slider's left end pages it down to its minimum, 1000 ms; then "Start".
-click_control "$slideshow" 3120 2880 60 255
-xdotool key Home
+# Whether the slider shows its minimum: Fusion fills the groove left of the handle with the
+# highlight colour, and at the minimum there is no such part. Exit 2 of `rect`: none found.
+slider_shows_minimum() {
+  local x y status=0
+  read -r x y _ _ < <(window_geometry "$slideshow")
+  "$PROBE" grab "$work/screen.png"
+  "$PROBE" crop "$work/screen.png" "$work/slider.png" $(( x + 3120 / 15 )) $(( y + 2880 / 15 )) \
+    $(( 2175 / 15 )) $(( 255 / 15 ))
+  "$PROBE" rect "$work/slider.png" 48 140 198 >/dev/null || status=$?
+  (( status == 2 ))
+}
+# First the slider as the window shows it again after the dialog: at its design value, 2000 ms.
+deadline=$(( $(now_ms) + 10000 ))
+while slider_shows_minimum; do
+  (( $(now_ms) < deadline )) || fail "the slider does not show its design value 2000 ms"
+  sleep 0.05
+done
+
+# A click at the slider's left end pages it down to its minimum, 1000 ms, and Home keeps it
+# there; then "Start". Start reads the slider, so it is pressed only once the slider shows its
+# minimum. A click in the moment after a file dialog closes can go astray: Qt's name completion
+# list of the dialog's file name field may still hold the pointer until the dialog is destroyed
+# (about 0.1 s under AddressSanitizer), and the Home key then goes to the focused button. So the
+# click is made again when the slider does not show its minimum within half a second: a click
+# that was taken starts the steps at 1 s (the timer is on from the window's creation), and Start,
+# which begins them again, must come before the first.
+for attempt in 1 2 3 4; do
+  click_control "$slideshow" 3120 2880 60 255
+  xdotool key Home
+  deadline=$(( $(now_ms) + 500 ))
+  until slider_shows_minimum || (( $(now_ms) >= deadline )); do sleep 0.05; done
+  slider_shows_minimum && break
+  (( attempt < 4 )) || fail "the slider does not show its minimum after four clicks"
+  echo "the slider did not take click $attempt; clicking again"
+done
 click_control "$slideshow" 3120 3600 1335 495
 started=$(now_ms)
 
