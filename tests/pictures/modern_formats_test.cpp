@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "pictures/core/backends.h"
 #include "pictures/picture_loader.h"
 #include "platform/errors.h"
 #include "support/heif_grid.h"
@@ -407,6 +408,30 @@ TEST_F(ModernFormats, ColoursNamedInTheNclxBoxAreShownInSrgb) {
             ASSERT_FALSE(path.isEmpty());
             EXPECT_LE(rmsColourDifference(loaded(path), libheifDecode(path)), 0.01) << transfer;
         }
+    }
+}
+
+// An nclx box naming primaries or a transfer libheif does not know: libheif 1.15 gives an error
+// together with the profile it allocated. The picture shows as stored, without a profile, and the
+// profile is freed (the sanitizer build's leak check sees it otherwise).
+TEST_F(ModernFormats, HeicWhoseNclxBoxNamesUnknownColoursShowsAsStored) {
+    const QImage original = makeTestImage(QSize(48, 32)).convertToFormat(QImage::Format_RGB32);
+    const QString plain = encodedWithNclx(dir.path(), "plain", "heic", original, 1, 13);
+    ASSERT_FALSE(plain.isEmpty()) << "the encoder failed";
+    const QByteArray bytes = fileBytes(plain);
+    const qsizetype nclx = bytes.indexOf("colrnclx");
+    ASSERT_GE(nclx, 0);
+    for (const int field : {0, 1}) {  // the primaries, the transfer
+        SCOPED_TRACE(field);
+        QByteArray unknown = bytes;
+        unknown[nclx + 8 + 2 * field] = char(0x01);
+        unknown[nclx + 9 + 2 * field] = char(0x2C);  // 300: no such value
+        const QString path = dir.filePath(QStringLiteral("unknown%1.heic").arg(field));
+        ASSERT_TRUE(writeBytes(path, unknown));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(pictures::heifBackend().readHeader(file).iccProfile.isEmpty());
+        EXPECT_LE(rmsColourDifference(loaded(path), libheifDecode(path)), 0.01);
     }
 }
 

@@ -62,6 +62,9 @@ struct HandleDeleter {
 struct ImageDeleter {
     void operator()(heif_image* image) const { heif_image_release(image); }
 };
+struct NclxDeleter {
+    void operator()(heif_color_profile_nclx* nclx) const { heif_nclx_color_profile_free(nclx); }
+};
 
 // The file's primary image, read from the device. libheif refuses anything larger than the
 // loader's pixel limit while it reads the boxes, before a grid's tiles are looked at.
@@ -85,13 +88,13 @@ Primary primary(QIODevice& device) {
 QByteArray iccProfile(heif_image_handle* handle) {
     const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
     if (type == heif_color_profile_type_nclx) {
+        // libheif 1.15 may hand out the profile it allocated together with an error (for
+        // values it does not know): it is freed on every path.
         heif_color_profile_nclx* nclx = nullptr;
-        if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx)
-            return {};
-        QByteArray profile =
-            nclxProfile(int(nclx->color_primaries), int(nclx->transfer_characteristics));
-        heif_nclx_color_profile_free(nclx);
-        return profile;
+        const heif_error error = heif_image_handle_get_nclx_color_profile(handle, &nclx);
+        const std::unique_ptr<heif_color_profile_nclx, NclxDeleter> owned(nclx);
+        if (error.code != heif_error_Ok || !owned) return {};
+        return nclxProfile(int(owned->color_primaries), int(owned->transfer_characteristics));
     }
     if (type != heif_color_profile_type_prof && type != heif_color_profile_type_rICC) return {};
     QByteArray icc(qsizetype(heif_image_handle_get_raw_color_profile_size(handle)), '\0');

@@ -187,11 +187,14 @@ std::optional<QImage> decodeFromIndex(QIODevice& device, const Header& header, Q
     const std::shared_ptr<JpegRowIndex> index = jpeg_index_cache::indexFor(device, *layout);
     if (!index) return {};
     const QRect scaled = scaledClip(header.stored, clip, den);
+    // The clip's last row of MCUs and the one after it, which its last rows are upsampled with:
+    // the data must be followed that far.
+    const int lastPixel = std::min((scaled.bottom() + 1) * den, layout->height) - 1;
+    const int last = std::min(layout->mcuRows - 1, lastPixel / layout->mcuHeight + 1);
+    if (!index->followsThrough(device, last)) return {};
     std::optional<JpegSplice> splice;
     if (const std::optional<Columns> columns = columnsOf(*index, scaled, den)) {
         // Only the clip's columns of MCUs, one more on either side, come from the file.
-        const int lastPixel = std::min((scaled.bottom() + 1) * den, layout->height) - 1;
-        const int last = std::min(layout->mcuRows - 1, lastPixel / layout->mcuHeight + 1);
         const auto spans = index->spans(device, start->row, last, columns->from, columns->to);
         if (!spans) return {};
         splice = spliceColumns(*index, start->row, *spans, columns->from, columns->to, device);

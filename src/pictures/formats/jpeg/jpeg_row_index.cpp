@@ -213,6 +213,11 @@ std::optional<JpegRowEntry> JpegRowIndex::entry(QIODevice& device, int row) {
     return rows_[std::size_t(row)];
 }
 
+bool JpegRowIndex::followsThrough(QIODevice& device, int row) {
+    const std::lock_guard lock(mutex_);
+    return row >= 0 && row < layout_.mcuRows && follow(device, row + 1);
+}
+
 JpegPoint JpegRowIndex::pointAt(int row, int column) const {
     if (column % layout_.mcusPerRow == 0) {
         const JpegRowEntry& e = rows_[std::size_t(row) + std::size_t(column / layout_.mcusPerRow)];

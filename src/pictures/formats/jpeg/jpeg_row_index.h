@@ -5,8 +5,8 @@
 // instead of decoding everything before (jpeg_splice). Following the data takes only the Huffman
 // decoding, no dequantising or inverse DCT; the index is learnt as far as a decode needs and
 // extended by later ones. Data it cannot follow (a code no table has, a marker or the file's end
-// where data should be, restart markers out of order) ends the index there: the rows below
-// decode from the top, as libjpeg copes with such data itself.
+// where data should be, restart markers out of order) ends the index there: a part that reaches
+// those rows decodes from the top, as libjpeg copes with such data itself.
 
 #include <QIODevice>
 #include <array>
@@ -48,6 +48,12 @@ public:
     // the layout was read from) as far as that row if it is not known yet; nothing when the data
     // cannot be followed that far. Safe to call from several threads.
     std::optional<JpegRowEntry> entry(QIODevice& device, int row);
+
+    // Whether the data can be followed to the end of MCU row `row`, following it as far as
+    // needed. A decode from the index reaches no further than that: on data it cannot follow
+    // libjpeg makes up what it can in ways that depend on how its input comes in, so such
+    // rows decode from the top.
+    bool followsThrough(QIODevice& device, int row);
 
     // In a file without restart markers, points every columnStep() MCUs along each row too, so
     // that a narrow part decodes only its own columns of the rows. For the rows first..last,

@@ -156,7 +156,13 @@ std::optional<QImage> decodeFromCheckpoint(QIODevice& device, QSize stored, QRec
     } catch (const VbError&) {
         return {};
     }
-    if (png.failed() || !rows.finish()) return {};
+    if (png.failed()) return {};
+    // libspng reads the filter type of the row after the last it gives along with that row, so
+    // the decode from the top refuses the file, or ends a row earlier, where that byte is damaged
+    // or cut off. The row after the region is read here too (whole, which asks no less of the
+    // file), so that a region resumed always has the rows the decode from the top gives.
+    if (rows.row() < qint64(layout->height) && !rows.next()) return {};
+    if (!rows.finish()) return {};
     return image;
 }
 

@@ -69,6 +69,17 @@ QImage areaAveraged(const QImage& image, QSize out) {
     return scaler.take();
 }
 
+// libwebp decodes a lossless bitstream into a buffer of the whole picture, 4 bytes a pixel,
+// whatever part or size is asked for: one that would take more than the decode limit is refused
+// before anything is allocated.
+void checkLosslessSize(const uint8_t* bytes, size_t size, QSize stored) {
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(bytes, size, &features) != VP8_STATUS_OK) notAWebp();
+    if (features.format == 2 &&
+        qint64(stored.width()) * stored.height() * 4 > limits::kMaxDecodedBytes)
+        notAWebp();
+}
+
 // Decodes `clip` of a still bitstream of size `stored` into `out` pixels. libwebp crops, then
 // scales by an area average of every source pixel, row by row as it decodes. It crops from
 // even coordinates only: at its own size the extra column and row are cut off afterwards. A
@@ -77,6 +88,7 @@ QImage areaAveraged(const QImage& image, QSize out) {
 // libwebp's scaler take in that extra half pixel.
 QImage decodeStill(const uint8_t* bytes, size_t size, QSize stored, QRect clip, QSize out,
                    bool alpha) {
+    checkLosslessSize(bytes, size, stored);
     const QRect crop(clip.x() & ~1, clip.y() & ~1, clip.width() + (clip.x() & 1),
                      clip.height() + (clip.y() & 1));
     const bool scaled = out != clip.size();

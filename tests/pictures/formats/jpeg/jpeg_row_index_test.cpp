@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,63 @@ TEST(JpegRowIndex, LaterDecodesOfAFileUseWhatTheFirstLearntAndAChangedFileIsLear
         jpeg_index_cache::setUsed(true);
         EXPECT_EQ(testing::maxDifference(decoded(region), fromTop), 0);
     }
+}
+
+}  // namespace
+}  // namespace quorvane::pictures
+
+namespace quorvane::pictures {
+namespace {
+
+// Damage in the coded data that the index cannot follow (a code no table has, a marker where
+// data should be, a second frame header among them) within a part that starts above it: libjpeg
+// makes up what it can there in ways that depend on how much input it has buffered, so the part
+// decodes from the top and comes out as from the top.
+TEST(JpegRowIndex, PartsReachingDamageTheIndexCannotFollowComeOutAsFromTheTop) {
+    const QSize size(1, 1000);
+    JpegOptions grey;
+    grey.grey = true;
+    const QByteArray jpeg = jpegOf(testing::photoLike(size), grey);
+    const qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    const QByteArray frame = jpeg.mid(sof, 2 + (uchar(jpeg[sof + 2]) << 8 | uchar(jpeg[sof + 3])));
+    const qsizetype sos = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
+    const qsizetype data = sos + 2 + (uchar(jpeg[sos + 2]) << 8 | uchar(jpeg[sos + 3]));
+    const qsizetype coded = jpeg.size() - 2 - data;
+    const struct {
+        const char* name;
+        std::function<void(QByteArray&, qsizetype)> damage;
+    } damages[] = {
+        {"second frame header", [&](QByteArray& f, qsizetype at) { f.insert(at, frame); }},
+        {"bytes made wrong",
+         [](QByteArray& f, qsizetype at) {
+             for (qsizetype i = at; i < at + 24; ++i) f[i] = char(uchar(f[i]) * 37 + 101);
+         }},
+        {"ones", [](QByteArray& f, qsizetype at) { f.replace(at, 6, "\xFF\x00\xFF\x00\xFF\x00"); }},
+    };
+    int fromIndex = 0;
+    for (const auto& d : damages) {
+        for (int step = 1; step < 16; ++step) {
+            const qsizetype at = data + coded * step / 16;
+            SCOPED_TRACE(std::string(d.name) + " at " + std::to_string(at - data));
+            QByteArray file = jpeg;
+            d.damage(file, at);
+            for (const QRect part : {QRect(0, 500, 1, 500), QRect(0, 250, 1, 500),
+                                     QRect(0, 40, 1, 300), QRect(0, 700, 1, 64)}) {
+                SCOPED_TRACE(part.y());
+                QImage top, indexed;
+                const int topError =
+                    testing::errorOf([&] { top = decodedBy(file, part, part.size(), false); });
+                const int before = jpeg_index_cache::decodesFromIndex();
+                const int indexError =
+                    testing::errorOf([&] { indexed = decodedBy(file, part, part.size(), true); });
+                fromIndex += jpeg_index_cache::decodesFromIndex() - before;
+                EXPECT_EQ(indexError, topError);
+                EXPECT_TRUE(indexed == top);
+            }
+        }
+    }
+    // Parts wholly above the damage still start from the index.
+    EXPECT_GT(fromIndex, 0);
 }
 
 }  // namespace

@@ -266,3 +266,65 @@ TEST_F(PngFiles, InterlacedCutShortOrDamagedFilesDecodeAsFromTheTop) {
 
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// The PNG with its compressed data in IDAT chunks of one byte each, as some encoders write it.
+QByteArray inOneByteChunks(const QByteArray& png) {
+    const qsizetype first = png.indexOf("IDAT") - 4;
+    const qsizetype end = png.indexOf("IEND") - 4;
+    QByteArray data;
+    for (qsizetype at = first; at < end;) {
+        const quint32 length = quint32(uchar(png[at])) << 24 | quint32(uchar(png[at + 1])) << 16 |
+                               quint32(uchar(png[at + 2])) << 8 | quint32(uchar(png[at + 3]));
+        data += png.mid(at + 8, qsizetype(length));
+        at += 12 + qsizetype(length);
+    }
+    QByteArray result = png.left(first);
+    for (const char byte : data) result += testing::pngChunk("IDAT", QByteArray(1, byte));
+    return result + png.mid(end);
+}
+
+// libspng reads the filter type of the row after the last it gives along with that row: where
+// the chunk of that byte is damaged the decode from the top refuses the file or ends before the
+// row. A region resumed from a checkpoint reads that far too, and has the outcome of the decode
+// from the top or falls back to it. Each file has one checksum made wrong.
+TEST(PngResumed, DamageJustBelowARegionGivesTheOutcomeOfTheDecodeFromTheTop) {
+    const QSize size(32, 32);
+    const QRect regions[] = {{10, 16, 22, 16}, {0, 24, 32, 8}, {6, 10, 16, 11}, {0, 3, 32, 5}};
+    for (const Kind& kind : {kKinds[3]}) {  // grey, 16 bits a sample
+        const QByteArray png = inOneByteChunks(makePng(kind.png, size, 3));
+        int resumedRegions = 0;
+        for (qsizetype crc = png.indexOf("IDAT") + 5; crc < png.size(); crc += 13) {
+            QByteArray bytes = png;
+            bytes[crc] = char(bytes[crc] ^ 0x10);
+            QBuffer buffer;
+            buffer.setData(bytes);
+            buffer.open(QIODevice::ReadOnly);
+            const Header header = pictures::pngBackend().readHeader(buffer);
+            PngIndex index(2);
+            for (const QRect& clip : regions) {
+                const std::string what =
+                    std::string(kind.name) + " crc at " + std::to_string(crc) + " " + text(clip);
+                const QSize out((clip.width() + 1) / 2, (clip.height() + 2) / 3);
+                const std::optional<QImage> resumed =
+                    pictures::decodeFromCheckpoint(buffer, size, clip, out, index);
+                if (!resumed) continue;
+                ++resumedRegions;
+                std::optional<QImage> top;
+                try {
+                    buffer.seek(0);
+                    top = pictures::pngBackend().decode(buffer, header, clip, out);
+                } catch (const VbError&) {
+                }
+                ASSERT_TRUE(top) << what << ": resumed where the top refused";
+                EXPECT_TRUE(*top == *resumed) << what;
+            }
+        }
+        EXPECT_GT(resumedRegions, 0) << kind.name;
+    }
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -235,5 +235,50 @@ TEST(WebpBackendTest, TruncatedFileGivesTheRowsDecodedOr481WithoutAny) {
     EXPECT_EQ(errorOf([&] { headerOf(webpBackend(), bytes.left(20)); }), err::kInvalidPicture);
 }
 
+// A lossless stream of one colour, `size` pixels large, in 28 bytes: the header, no transform and
+// no colour cache, then five prefix codes of a single symbol each, so that every pixel takes no
+// bits at all.
+QByteArray flatLossless(QSize size) {
+    QByteArray stream(1, char(0x2F));
+    const quint64 bits = quint64(size.width() - 1) | quint64(size.height() - 1) << 14;
+    stream += le(quint32(bits), 4);  // no alpha, version 0
+    // Bits from the lowest: no transform, no colour cache, no meta codes, then five times a
+    // simple code (1) of one symbol (0) of one bit (0), symbol 0.
+    quint32 codes = 0;
+    int at = 3;
+    for (int code = 0; code < 5; ++code, at += 4) codes |= 1u << at;
+    stream += le(codes, 3);
+    QByteArray file = "RIFF" + le(quint32(4 + 8 + stream.size()), 4) + "WEBPVP8L";
+    return file + le(quint32(stream.size()), 4) + stream;
+}
+
+// libwebp decodes a lossless stream into a buffer of the whole picture whatever part is asked
+// for: past the decode limit it is refused before libwebp allocates anything (before, 16383 x
+// 16383 pixels took 1 GB and a second of decoding to show a corner). Up to the limit it decodes.
+TEST(WebpBackendTest, LosslessLargerThanTheDecodeLimitIsRefusedBeforeDecoding) {
+    const struct {
+        QSize size;
+        bool refused;
+    } cases[] = {
+        {{16383, 16383}, true},
+        {{8192, 4097}, true},  // 4 bytes a pixel just past 128 MB
+        {{8192, 4096}, false},
+        {{4096, 8192}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size.width());
+        const QByteArray file = flatLossless(c.size);
+        ASSERT_EQ(headerOf(webpBackend(), file).stored, c.size);
+        const QRect corner(0, 0, 16, 16);
+        QImage image;
+        const int error = errorOf([&] { image = decodeBytes(webpBackend(), file, {}, corner); });
+        EXPECT_EQ(error, c.refused ? err::kInvalidPicture : 0);
+        if (!c.refused) {
+            ASSERT_EQ(image.size(), corner.size());
+            EXPECT_EQ(image.pixel(5, 5), qRgb(0, 0, 0));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorvane::pictures
