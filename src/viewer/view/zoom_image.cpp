@@ -34,7 +34,9 @@ void drawPart(QPainter& painter, const QImage& pixels, QRectF from, QRectF whole
 }  // namespace
 
 qint64 ZoomImage::tileBudget() {
-    constexpr qint64 kSmallest = qint64(32) << 20;
+    // 96 tiles: more than twice what a view on a 1280 x 1024 screen touches (7 x 6, a tile more
+    // in each direction), so the view, a pan's tiles ahead and parts just seen stay.
+    constexpr qint64 kSmallest = qint64(24) << 20;
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return kSmallest;
     const QSize pixels = screen->size() * screen->devicePixelRatio();
