@@ -46,6 +46,23 @@ inline std::vector<QString> childPids() {
     return pids;
 }
 
+// Waits (up to 5 s) until every worker has started and its peak has stayed the same for 200 ms.
+inline void waitForWorkers() {
+    long before = -1;
+    for (int round = 0; round < 50; ++round) {
+        long sum = 0;
+        bool all = true;
+        for (pid_t pid : worker_pool::workerPids()) {
+            const long peak = pid > 0 ? peakKiBOf(QString::number(pid)) : 0;
+            all = all && peak > 0;
+            sum += peak;
+        }
+        if (all && sum == before) return;
+        before = all ? sum : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+}
+
 class ProcessPeaks {
 public:
     ProcessPeaks() : sampler_([this] { sample(); }) {}

@@ -1,6 +1,6 @@
 // Peak memory while panning across large pictures at 100 % in the full view (841 x 561), over
 // this program and its decoding workers together, against the program showing a 640 x 480 JPEG
-// fitted there. Target: at most 64 MB above it.
+// fitted there. Target: at most 56 MB above it, in every case.
 //
 // The picture opens fitted, zooms to 100 % and is dragged from view to view, each view waited
 // for until it is sharp. A 24-megapixel JPEG, a 54-megapixel PNG and a 16000 x 16000 TIFF in
@@ -33,7 +33,7 @@ using namespace quorvane;
 
 namespace {
 
-constexpr double kLimitMB = 64;
+constexpr double kLimitMB = 56;
 constexpr int kSampledPerSide = 4;
 
 enum class Path { Fitted, Whole, Sampled };
@@ -103,7 +103,11 @@ int runCase(const Case& c, const QString& path) {
     try {
         bench::FullView view(path);
         ZoomImage& image = view.image();
-        if (c.path != Path::Fitted) {
+        if (c.path == Path::Fitted) {
+            // The workers start one after the other off the GUI thread: the figures wait for
+            // all of them, their peaks steady, so that the baseline holds every worker.
+            bench::waitForWorkers();
+        } else {
             image.actualSize();
             const QSize seen = image.viewport().visiblePart().size().toSize();
             const QSize picture = image.viewport().pictureSize();

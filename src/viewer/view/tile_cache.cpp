@@ -18,6 +18,10 @@ void TileCache::insert(const TileKey& key, QImage tile) {
     while (bytes_ > budget_ && order_.size() > 1) erase(std::prev(order_.end()));
 }
 
+void TileCache::makeRoom(qint64 bytes, int keep) {
+    while (bytes_ + bytes > budget_ && int(order_.size()) > keep) erase(std::prev(order_.end()));
+}
+
 void TileCache::clear() {
     order_.clear();
     index_.clear();

@@ -1,6 +1,7 @@
 #pragma once
 // Decoded tiles of zoomed pictures, kept within a fixed memory budget: when a new tile passes it,
-// the tiles used longest ago go first. Panning back over tiles still kept costs no decode.
+// the tiles used longest ago go first. Panning back over tiles still kept costs no decode. Room
+// is made ahead for tiles being decoded, so that they count against the budget from the start.
 
 #include <QImage>
 #include <QPoint>
@@ -37,6 +38,10 @@ public:
     bool contains(const TileKey& key) const { return index_.count(key) > 0; }
     // Keeps a tile (replacing one of the same key), dropping the oldest ones past the budget.
     void insert(const TileKey& key, QImage tile);
+    // Drops the tiles used longest ago, but never the `keep` used last, until `bytes` more fit
+    // within the budget: room for tiles on their way, which would otherwise come on top of a
+    // full cache until they are inserted.
+    void makeRoom(qint64 bytes, int keep);
     void clear();
 
     qint64 bytes() const { return bytes_; }

@@ -34,7 +34,9 @@ void drawPart(QPainter& painter, const QImage& pixels, QRectF from, QRectF whole
 }  // namespace
 
 qint64 ZoomImage::tileBudget() {
-    constexpr qint64 kSmallest = qint64(32) << 20;
+    // 96 tiles: more than twice what a view on a 1280 x 1024 screen touches (7 x 6, a tile more
+    // in each direction), so the view, a pan's tiles ahead and parts just seen stay.
+    constexpr qint64 kSmallest = qint64(24) << 20;
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return kSmallest;
     const QSize pixels = screen->size() * screen->devicePixelRatio();
@@ -148,10 +150,15 @@ void ZoomImage::requestTiles() {
     // While the view pans at one scale, one tile more is decoded ahead in the direction it
     // moves, so that the next pan steps find theirs decoded. The missing tiles are then a strip
     // at the view's edge, and the rows above it are read for them anyway: the tile ahead costs
-    // little. A zoom decodes what it shows and no more, to be sharp soonest.
+    // little. A zoom decodes what it shows and no more, to be sharp soonest; so does a jump to a
+    // part that shares no tile with the view before, whose next step is anyone's guess.
     const QRectF visible = viewport_.visiblePart();
+    const QSize turned = viewport_.pictureSize();
+    int level = 0;
+    const QRect range = visibleTiles(&level);
     QMargins ahead;
-    if (viewport_.scale() == lastScale_) {
+    if (viewport_.scale() == lastScale_ &&
+        tile_grid::tilesCovering(lastVisible_, turned, level).intersects(range)) {
         ahead = QMargins(visible.left() < lastVisible_.left() ? kAheadTiles : 0,
                          visible.top() < lastVisible_.top() ? kAheadTiles : 0,
                          visible.right() > lastVisible_.right() ? kAheadTiles : 0,
@@ -160,20 +167,25 @@ void ZoomImage::requestTiles() {
     lastVisible_ = visible;
     lastScale_ = viewport_.scale();
 
-    int level = 0;
-    const QRect range = visibleTiles(&level);
     QRect missing;
-    for (int row = range.top(); row <= range.bottom(); ++row)
-        for (int column = range.left(); column <= range.right(); ++column)
-            if (!cache_.find(keyOf(level, {column, row}))) missing |= QRect(column, row, 1, 1);
+    int kept = 0;  // the tiles shown that are decoded: found, so used last
+    for (int row = range.top(); row <= range.bottom(); ++row) {
+        for (int column = range.left(); column <= range.right(); ++column) {
+            if (cache_.find(keyOf(level, {column, row})))
+                ++kept;
+            else
+                missing |= QRect(column, row, 1, 1);
+        }
+    }
     if (missing.isEmpty()) return loader_.cancel();
     // Left out where the tiles would take much of the cache, which must keep the visible ones.
-    const QSize turned = viewport_.pictureSize();
     const QRect all = tile_grid::tilesCovering(QRectF(QPointF(), QSizeF(turned)), turned, level);
     const QRect wide = missing.marginsAdded(ahead) & all;
     const qint64 tileBytes = qint64(tile_grid::kTileSize) * tile_grid::kTileSize * 4;
     const bool fits = qint64(wide.width()) * wide.height() * tileBytes <= cache_.budget() / 2;
-    loader_.request(header_, viewport_.turns(), level, fits ? wide : missing);
+    const QRect requested = fits ? wide : missing;
+    cache_.makeRoom(qint64(requested.width()) * requested.height() * tileBytes, kept);
+    loader_.request(header_, viewport_.turns(), level, requested);
 }
 
 bool ZoomImage::isSharp() const {

@@ -26,7 +26,7 @@ namespace quorvane {
 class ZoomImage : public ImageControl {
     Q_OBJECT
 public:
-    // Bytes of decoded tiles kept: 32 MB, so that panning across a large picture keeps the
+    // Bytes of decoded tiles kept: 24 MB, so that panning across a large picture keeps the
     // program within a few tens of megabytes of showing a small one, or twice what covers the
     // screen where a large screen needs more, so that the visible tiles always stay.
     static qint64 tileBudget();

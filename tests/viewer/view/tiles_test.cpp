@@ -77,6 +77,28 @@ TEST(TileCache, KeepsWithinItsBudgetDroppingTheLeastRecentlyUsed) {
     EXPECT_NE(cache.find(key(9)), nullptr);
 }
 
+TEST(TileCache, MakesRoomAheadForTilesOnTheirWayKeepingTheLastUsed) {
+    const qint64 tileBytes = tileOf(64).sizeInBytes();
+    TileCache cache(4 * tileBytes);
+    const auto key = [](int column) { return TileKey{"a.jpg", 0, 0, {column, 0}}; };
+    for (int column = 0; column < 4; ++column) cache.insert(key(column), tileOf(64));
+    ASSERT_NE(cache.find(key(0)), nullptr);  // now the most recent
+
+    cache.makeRoom(2 * tileBytes, 1);
+    EXPECT_EQ(cache.count(), 2);
+    EXPECT_LE(cache.bytes() + 2 * tileBytes, cache.budget());
+    EXPECT_EQ(cache.find(key(1)), nullptr) << "the least recently used go first";
+    EXPECT_EQ(cache.find(key(2)), nullptr);
+    EXPECT_NE(cache.find(key(3)), nullptr);
+    EXPECT_NE(cache.find(key(0)), nullptr);
+
+    cache.makeRoom(4 * tileBytes, 1);  // room for all: all but the one to keep go
+    EXPECT_EQ(cache.count(), 1);
+    EXPECT_NE(cache.find(key(0)), nullptr);
+    cache.makeRoom(tileBytes, 0);  // room there is: nothing goes
+    EXPECT_EQ(cache.count(), 1);
+}
+
 TEST(Turning, RectanglesAndPixelsTurnAlike) {
     // A 4 x 2 picture with one marked pixel at (3, 0), the top-right corner.
     QImage upright(4, 2, QImage::Format_RGB32);

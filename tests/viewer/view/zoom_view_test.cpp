@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QSet>
 #include <QTemporaryDir>
@@ -348,6 +349,39 @@ TEST_F(ZoomView, TheFitNeedsNoTilesAndAPanFindsTheTilesAheadOfItDecoded) {
         EXPECT_TRUE(image.isSharp()) << "step " << step;
     }
     EXPECT_EQ(image.loader().decoded(), decodes);
+}
+
+TEST_F(ZoomView, AJumpToAPartSharingNoTileWithTheViewBeforeDecodesNoTilesAhead) {
+    ASSERT_TRUE(
+        testing::writePicture(path("1 szene.png"), testing::makeTestImage({8192, 1200}), "png"));
+    Form3& form3 = openFullView();
+    ZoomImage& image = *form3.Image1;
+    press(form3, Qt::Key_1);
+    ASSERT_TRUE(waitUntil([&] { return image.isSharp(); }));
+    const QRectF before = image.viewport().visiblePart();
+    constexpr int kTile = 256;
+    ASSERT_GT(before.left(), 4 * kTile + before.width() + kTile) << "no room for the jump";
+
+    // Dragged so that the view starts inside column 4, left of where it was: column 3 would be
+    // the tile ahead of a pan.
+    const QPointF from = image.rect().center();
+    const QPointF to =
+        from + QPointF(before.left() - (4 * kTile + 16), 0) * image.viewport().scale();
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, image.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&image, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    ASSERT_NEAR(image.viewport().visiblePart().left(), 4 * kTile + 16, 1);
+    ASSERT_TRUE(waitUntil([&] { return image.isSharp(); }));
+    const int row = int(image.viewport().visiblePart().top()) / kTile;
+    const TileKey shown{image.picture().path, 0, 0, {4, row}};
+    TileKey ahead = shown;
+    ahead.tile = {3, row};
+    EXPECT_TRUE(image.tiles().contains(shown));
+    EXPECT_FALSE(image.tiles().contains(ahead)) << "a jump decodes what it shows and no more";
 }
 
 TEST_F(ZoomView, ARequestReplacedBeforeItStartsNeverDecodesAndOnlyTheNewestArrives) {
