@@ -34,6 +34,9 @@ public:
         decoder->imageDimensionLimit = uint32_t(limits::kMaxSide);
         decoder->ignoreExif = AVIF_TRUE;
         decoder->ignoreXMP = AVIF_TRUE;
+        // As for a still picture: a missing pixi property or a crop that breaks a rule does
+        // not refuse the file.
+        decoder->strictFlags = AVIF_STRICT_DISABLED;
         if (avifDecoderSetIOMemory(decoder, reinterpret_cast<const uint8_t*>(bytes_.constData()),
                                    size_t(bytes_.size())) != AVIF_RESULT_OK ||
             avifDecoderParse(decoder) != AVIF_RESULT_OK || decoder->imageCount < 2 ||

@@ -49,6 +49,9 @@ Parsed parsed(QIODevice& device) {
     decoder->imageDimensionLimit = kMaxSide;
     decoder->ignoreExif = AVIF_TRUE;
     decoder->ignoreXMP = AVIF_TRUE;
+    // Files other readers show are not refused for a missing pixi property or a crop that
+    // breaks a rule; such a crop is not applied (shownPart).
+    decoder->strictFlags = AVIF_STRICT_DISABLED;
     if (avifDecoderSetIOMemory(decoder, reinterpret_cast<const uint8_t*>(file.bytes.constData()),
                                size_t(file.bytes.size())) != AVIF_RESULT_OK ||
         avifDecoderParse(decoder) != AVIF_RESULT_OK || !decoder->image ||
@@ -57,7 +60,8 @@ Parsed parsed(QIODevice& device) {
     return file;
 }
 
-// The part of the decoded picture that is shown: its clean aperture, or all of it.
+// The part of the decoded picture that is shown: its clean aperture, or all of it when it has
+// none or one that cannot be applied (outside the picture, or not on a chroma sample).
 QRect shownPart(const avifImage* image) {
     const QRect whole(0, 0, int(image->width), int(image->height));
     if (!(image->transformFlags & AVIF_TRANSFORM_CLAP)) return whole;
@@ -65,9 +69,9 @@ QRect shownPart(const avifImage* image) {
     avifDiagnostics diagnostics{};
     if (!avifCropRectConvertCleanApertureBox(&crop, &image->clap, image->width, image->height,
                                              image->yuvFormat, &diagnostics))
-        notReadable();
+        return whole;
     const QRect rect(int(crop.x), int(crop.y), int(crop.width), int(crop.height));
-    if (rect.isEmpty() || !whole.contains(rect)) notReadable();
+    if (rect.isEmpty() || !whole.contains(rect)) return whole;
     return rect;
 }
 

@@ -159,17 +159,38 @@ private:
     std::vector<uint8_t> narrowed_;
 };
 
+// Brands of HEVC pictures (heic, heix and their multi-view and scalable kinds), of HEVC
+// sequences (hevc, hevx, ...), and the codec-free structural brands of HEIF files.
+constexpr const char* kHeifBrands[] = {"heic", "heix", "heim", "heis", "hevc", "hevx",
+                                       "hevm", "hevs", "mif1", "mif2", "msf1"};
+
 class HeifBackend final : public Backend {
 public:
     const char* name() const override { return "heif"; }
 
     QList<QByteArray> mimeTypes() const override { return {"image/heif", "image/heic"}; }
 
+    // What libheif calls supported by its major brand, and any file whose ftyp box names, as
+    // major or compatible brand, HEVC pictures or sequences or the structure of HEIF (mif1,
+    // mif2, msf1) without a codec: libheif then reads the primary item, whatever its codec,
+    // and refuses one it cannot decode when the header is read. AVIF files never come here:
+    // the AVIF backend is asked first and takes every file that names an AVIF brand.
     bool recognises(QByteArrayView head) const override {
         if (head.size() < 12) return false;
-        const heif_filetype_result result =
-            heif_check_filetype(reinterpret_cast<const uint8_t*>(head.data()), int(head.size()));
-        return result == heif_filetype_yes_supported;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(head.data());
+        if (heif_check_filetype(bytes, int(head.size())) == heif_filetype_yes_supported)
+            return true;
+        if (head.sliced(4, 4) != QByteArrayView("ftyp")) return false;
+        const qsizetype boxSize =
+            qsizetype(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
+        const qsizetype end = std::min(head.size(), boxSize);
+        // The major brand, then the compatible brands after the minor version.
+        for (qsizetype at = 8; at + 4 <= end; at += at == 8 ? 8 : 4) {
+            const QByteArrayView brand = head.sliced(at, 4);
+            for (const char* known : kHeifBrands)
+                if (brand == QByteArrayView(known, 4)) return true;
+        }
+        return false;
     }
 
     // Loads the decoder plugins (libde265 for HEVC, dav1d or aom for AV1).
