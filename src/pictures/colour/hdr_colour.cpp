@@ -43,7 +43,7 @@ Matrix product(const Matrix& x, const Matrix& y) {
 Matrix toXyz(const std::array<double, 6>& p) {
     Matrix columns{};
     for (int c = 0; c < 3; ++c) {
-        const double x = p[size_t(2 * c)], y = p[size_t(2 * c + 1)];
+        const double x = p[2 * size_t(c)], y = p[2 * size_t(c) + 1];
         columns[0][c] = x / y;
         columns[1][c] = 1;
         columns[2][c] = (1 - x - y) / y;
