@@ -1,6 +1,8 @@
 // HEIC, AVIF and JPEG XL photos of 12 megapixels fitted into the main window's box (337 x 233):
 // the picture loader against each library's own command-line decoder of the whole picture
-// (heif-convert, avifdec, djxl), run as a child with its output in memory-backed /dev/shm. The
+// (heif-convert, avifdec, djxl), run as a child with its output in memory-backed /dev/shm. An
+// AVIF named SDR sRGB and the same named HDR (PQ, BT.2020), fitted into the full view's box:
+// what tone mapping adds to showing it. The
 // colour conversion of a 1017 x 567 picture (the full view's box) from Display P3 (a matrix
 // profile, through Qt) and from a LUT-based profile (through lcms2 and a table), the latter
 // both with the same profile as the picture before and with a new one; and the full view's fit
@@ -87,6 +89,13 @@ void makePhotos() {
     } encoders[] = {
         {"photo.heic", "heif-enc", {"-q", "80", "-o", folder + "/photo.heic", png}},
         {"photo.avif", "avifenc", {"-s", "10", png, folder + "/photo.avif"}},
+        // The same pixels named once SDR sRGB, once HDR (PQ, BT.2020), with the same matrix.
+        {"photo-sdr.avif",
+         "avifenc",
+         {"-s", "10", "--cicp", "1/13/9", png, folder + "/photo-sdr.avif"}},
+        {"photo-pq.avif",
+         "avifenc",
+         {"-s", "10", "--cicp", "9/16/9", png, folder + "/photo-pq.avif"}},
         {"photo.jxl", "cjxl", {png, folder + "/photo.jxl", "-d", "1", "-e", "3"}},
         {"photo48.heic",
          "heif-enc",
@@ -122,15 +131,17 @@ long measurePeakRss(const QString& file) {
     return out.startsWith("peak_rss_kib ") ? out.mid(13).toLong() : -1;
 }
 
-void fitted(benchmark::State& state, const char* file) {
+void fittedInto(benchmark::State& state, const char* file, QSize box) {
     const QString path = folder + "/" + file;
     for (auto _ : state) {
         Picture picture = picture_loader::open(path);
-        const QSize shown = picture.size.scaled(QSize(337, 233), Qt::KeepAspectRatio);
+        const QSize shown = picture.size.scaled(box, Qt::KeepAspectRatio);
         picture_loader::decode(picture, shown);
         benchmark::DoNotOptimize(picture.pixels.constBits());
     }
 }
+
+void fitted(benchmark::State& state, const char* file) { fittedInto(state, file, {337, 233}); }
 
 // The library's own tool decoding the whole picture, timed as a child process.
 void tool(benchmark::State& state, const char* program, const char* file, const char* out) {
@@ -228,6 +239,13 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("AVIF 12MP/avifdec whole", tool, "avifdec", "photo.avif",
                                  "out.y4m")
         ->UseManualTime();
+    // HDR tone mapping against the same picture's SDR decode, fitted into the full view's box.
+    for (const char* file : {"photo-sdr.avif", "photo-pq.avif"}) {
+        const std::string name = std::string("AVIF 12MP/") + file + " fit 1017x567";
+        benchmark::RegisterBenchmark(name.c_str(), [file](benchmark::State& state) {
+            fittedInto(state, file, QSize(1017, 567));
+        });
+    }
     benchmark::RegisterBenchmark("JXL 12MP/quorvane fit 337x233", fitted, "photo.jxl");
     benchmark::RegisterBenchmark("JXL 12MP/djxl whole", tool, "djxl", "photo.jxl", "out.ppm")
         ->UseManualTime();

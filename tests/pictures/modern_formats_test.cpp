@@ -400,13 +400,18 @@ TEST_F(ModernFormats, ColoursNamedInTheNclxBoxAreShownInSrgb) {
         RecordProperty(format.toStdString() + "_rms", std::to_string(rms));
         EXPECT_LE(rms, 2.0);
 
-        // sRGB, colours left unspecified, and an HDR transfer: shown as stored.
+        // sRGB and colours left unspecified: shown as stored. An HDR transfer (PQ) is tone
+        // mapped, far from the pixels as stored.
         for (const auto [primaries, transfer] : {std::pair{1, 13}, {2, 2}, {12, 16}}) {
             SCOPED_TRACE(primaries);
             const QString path =
                 encodedWithNclx(dir.path(), "as-stored", format, stored, primaries, transfer);
             ASSERT_FALSE(path.isEmpty());
-            EXPECT_LE(rmsColourDifference(loaded(path), libheifDecode(path)), 0.01) << transfer;
+            const double fromStored = rmsColourDifference(loaded(path), libheifDecode(path));
+            if (transfer == 16)
+                EXPECT_GT(fromStored, 5.0);
+            else
+                EXPECT_LE(fromStored, 0.01) << transfer;
         }
     }
 }

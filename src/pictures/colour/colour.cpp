@@ -8,9 +8,12 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <system_error>
 #include <thread>
 
+#include "pictures/colour/hdr_colour.h"
+#include "pictures/colour/nclx_colour.h"
 #include "pictures/colour/rgb_table.h"
 
 namespace quorvane::pictures {
@@ -150,6 +153,24 @@ QImage convertGrey(QImage image, cmsHPROFILE profile) {
     return image;
 }
 
+// Tone maps an HDR picture into sRGB. Alpha is kept as it is: the colours are converted
+// unpremultiplied.
+QImage convertHdr(QImage image, const HdrColours& colours) {
+    const std::optional<std::array<double, 6>> primaries = nclxPrimaries(colours.primaries);
+    if (!primaries) return image;
+    const hdr::ToSrgb conversion(*primaries, colours.transfer, colours.peak);
+    const QImage::Format stored = image.format();
+    image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    uchar* bits = image.bits();  // detached here, once, not on two threads at once
+    inTwoHalves(image.height(), [&](int from, int to) {
+        for (int y = from; y < to; ++y)
+            conversion.apply(reinterpret_cast<QRgb*>(bits + qsizetype(y) * image.bytesPerLine()),
+                             image.width());
+    });
+    image.convertTo(stored);
+    return image;
+}
+
 // Converts through lcms2 the profiles Qt cannot read.
 QImage convertWithLcms(QImage image, const QByteArray& icc) {
     Profile profile(icc);
@@ -163,7 +184,7 @@ QImage convertWithLcms(QImage image, const QByteArray& icc) {
 }  // namespace
 
 SrgbPreparation::SrgbPreparation(const QByteArray& icc) {
-    if (icc.isEmpty() || QColorSpace::fromIccProfile(icc).isValid()) return;
+    if (icc.isEmpty() || hdrColours(icc) || QColorSpace::fromIccProfile(icc).isValid()) return;
     try {
         thread_ = std::thread([icc] {
             Profile profile(icc);
@@ -183,6 +204,9 @@ void SrgbPreparation::wait() {
 
 QImage toSrgb(QImage image, const QByteArray& icc) {
     if (icc.isEmpty() || image.isNull()) return image;
+    // HDR is told by the profile's cicp tag, before Qt reads the rest as a plain profile.
+    if (const std::optional<HdrColours> colours = hdrColours(icc))
+        return convertHdr(std::move(image), *colours);
     const QColorSpace space = QColorSpace::fromIccProfile(icc);
     if (space.isValid()) {
         if (space == QColorSpace(QColorSpace::SRgb)) return image;

@@ -255,6 +255,27 @@ INSTANTIATE_TEST_SUITE_P(
         ColourCase{"JxlDisplayP3Lut", "jxl", jxl, displayP3LutProfile, displayP3Profile}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An HDR (PQ, BT.2020) AVIF sequence: every frame tone mapped as the still picture is, not
+// shown as stored.
+TEST(AvifAnimationColours, HdrFramesAreToneMappedAsTheStillPicture) {
+    QTemporaryDir dir;
+    const QImage stored[2] = {makeTestImage(kSize), makeTestImage(kSize).mirrored(true, true)};
+    testing::AvifOptions options;
+    options.describe = [](avifImage* image) {
+        image->colorPrimaries = AVIF_COLOR_PRIMARIES_BT2020;
+        image->transferCharacteristics = AVIF_TRANSFER_CHARACTERISTICS_SMPTE2084;
+    };
+    const QString forwards = dir.filePath(QStringLiteral("forwards.avif"));
+    const QString backwards = dir.filePath(QStringLiteral("backwards.avif"));
+    ASSERT_TRUE(writeBytes(forwards, testing::avifFrames({stored[0], stored[1]}, options)));
+    ASSERT_TRUE(writeBytes(backwards, testing::avifFrames({stored[1], stored[0]}, options)));
+    const QList<QImage> frames = animationFrames(forwards);
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(maxDifference(frames[0], stillPicture(forwards)), 0);
+    EXPECT_EQ(maxDifference(frames[1], stillPicture(backwards)), 0);
+    EXPECT_GT(rmsColourDifference(frames[1], originalShown(stored[1])), 5.0);
+}
+
 // At its own size the first frame of an AVIF sequence is the still picture to the level, chroma
 // upsampled and alpha premultiplied alike.
 TEST(AvifAnimationColours, SubsampledChromaAndAlphaStartAsTheStillPicture) {
