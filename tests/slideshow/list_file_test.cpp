@@ -426,6 +426,10 @@ TEST_F(ListFiles, AFileLongerThanTheListCanTakeFillsItAndSaysHowManyWereRead) {
         {2, 32767, "Die Liste ist voll: 32765 von 32767 Einträgen wurden gelesen."},
         {0, 32767, nullptr},
     };
+    // Hidden, so that the list is not laid out again for every pause the load makes to keep the
+    // windows painting: with 32767 entries that takes minutes under AddressSanitizer, and the
+    // painting while a list loads is the test above's.
+    windows().Hide(QStringLiteral("Form4"));
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.held << " held, " << c.lines << " lines");
         QStringList held;
