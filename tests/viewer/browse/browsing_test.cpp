@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -385,6 +386,16 @@ TEST_F(Browsing, TheFullViewStepsTheMainWindowToo) {
     EXPECT_EQ(full.Caption(), path("3.gif"));
 }
 
+// Runs events until condition holds, for at most ms; whether it came to hold. (QTRY_ macros
+// return from the test on failure unseen by GoogleTest.)
+bool waitUntil(const std::function<bool()>& condition, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
 // The places of a window's controls, to see that nothing shown over the picture moves them.
 QList<QRect> placesOf(QWidget& window, const QSet<QWidget*>& leaving) {
     QList<QRect> places;
@@ -465,7 +476,8 @@ TEST_F(Browsing, EscAbandoningAStepsDecodeSaysSo) {
             QCoreApplication::sendEvent(window->windowHandle(), &esc);
         });
         QTest::keyClick(window->windowHandle(), Qt::Key_Right);
-        QTRY_COMPARE_WITH_TIMEOUT(form.notice->text(), "Laden abgebrochen: 1a.png", 20000);
+        waitUntil([&] { return !form.notice->text().isEmpty(); }, 20000);
+        EXPECT_EQ(form.notice->text(), "Laden abgebrochen: 1a.png") << fullView;
         EXPECT_TRUE(form.Image1->picture().isEmpty()) << fullView;
         EXPECT_EQ(form.Tag, path("1a.png"));
         EXPECT_EQ(app->beeper->count, 1) << fullView;
@@ -499,8 +511,9 @@ TEST_F(Browsing, WithNoCurrentPathAStepGoesFromThePictureShown) {
 // shown: the first step finds its picture decoded.
 TEST_F(Browsing, TheCommandLinesPictureHasItsNeighboursDecodedAhead) {
     Form1& form = start(path("2.png"));
-    QTRY_COMPARE_WITH_TIMEOUT(picture_cache::pendingPaths(),
-                              (QStringList{path("3.gif"), path("1.jpg")}), 10000);
+    const QStringList neighbours{path("3.gif"), path("1.jpg")};
+    EXPECT_TRUE(waitUntil([&] { return picture_cache::pendingPaths() == neighbours; }, 10000))
+        << picture_cache::pendingPaths().join(' ').toStdString();
     const int hits = picture_cache::hits();
     press(form, Qt::Key_Left);
     expectShown(path("1.jpg"));
@@ -571,7 +584,7 @@ TEST(BrowsingPosition, TheOverlayTellsWhereAndHowLarge) {
         EXPECT_TRUE(full.rect().contains(full.status->geometry())) << c.text;
     }
     // It fades.
-    QTRY_VERIFY_WITH_TIMEOUT(!full.status->isVisible(), 5000);
+    EXPECT_TRUE(waitUntil([&] { return !full.status->isVisible(); }, 5000));
 }
 
 }  // namespace
