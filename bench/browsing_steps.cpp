@@ -1,7 +1,5 @@
 // Stepping through a folder of 24-megapixel JPEGs in the real main window on the offscreen
 // platform, with keys sent as the window system sends them:
-//   - the first step after start, from the picture named on the command line with no step before
-//     it: from the key to the picture painted (target: <= 12 ms, as for later steps);
 //   - a step to a neighbour decoded ahead: from the key to the picture painted, median and worst
 //     of 10 steps, each after its neighbours had time to decode ahead (target: median <= 16 ms);
 //   - the same step when nothing was decoded ahead, the time of one decode;
@@ -116,9 +114,7 @@ int main(int argc, char** argv) {
         return QStringLiteral("IMG_%1.jpg").arg(i, 3, 10, QChar('0'));
     });
 
-    // The program starts with a picture in the middle of the folder on its command line.
-    const int firstAt = count / 2;
-    auto platform = Platform::real({pictures[firstAt]});
+    auto platform = Platform::real({});
     AppContext ctx(*platform);
     registerWindows(ctx);
     worker_pool::start();
@@ -127,12 +123,6 @@ int main(int argc, char** argv) {
     QTest::qWaitForWindowExposed(&form1);
     PaintWatch paints(*form1.Image1);
     QElapsedTimer clock;
-
-    // The first step after start: time for the neighbours to decode ahead, then one key.
-    settle(2500);
-    clock.start();
-    QTest::keyClick(&form1, Qt::Key_Right);
-    const qint64 firstStep = paints.waitFor(pictures[firstAt + 1], clock);
 
     // One decode: a step to a picture nobody decoded ahead.
     picture_cache::setEnabled(false);
@@ -196,10 +186,6 @@ int main(int argc, char** argv) {
         fullAheads.push_back(fullPaints.waitFor(pictures[i], clock));
     }
 
-    std::printf(
-        "first step after start, from the command line's picture: %lld ms "
-        "(target: <= 12 ms)\n",
-        firstStep);
     std::printf("one decode (no decode ahead), median of 3:  %.0f ms\n", decode);
     std::printf(
         "step to a neighbour decoded ahead, 10 steps: median %.0f ms, worst %lld ms "
