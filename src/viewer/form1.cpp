@@ -12,6 +12,7 @@
 #include "viewer/replace.h"
 #include "viewer/view/animation_player.h"
 #include "viewer/view/fit_picture.h"
+#include "viewer/view/status_text.h"
 #include "viewer/view/turning.h"
 
 namespace quorvane {
@@ -68,6 +69,25 @@ Form1::Form1(AppContext& ctx)
     menuBar->setGeometry(0, 0, inner.width(), menuHeight);
     client->setGeometry(0, menuHeight, inner.width(), inner.height());
     setGeometry(inner.adjusted(0, 0, 0, menuHeight));
+
+    // Over the picture's box, raised when they show.
+    const auto box = [this] { return twipsRect(600, 720, 5055, 3495) & client->rect(); };
+    notice = new PictureNotice(client, *Image1, box);
+    status = new StatusOverlay(client, [this, box] {
+        return Image1->picture().isEmpty() ? box() : Image1->geometry() & client->rect();
+    });
+    // Ctrl+O opens as "Öffnen" does, F11 as "Vollbild"; no button caption or menu entry has a
+    // mnemonic but "&Info" (Alt+I).
+    const std::pair<QKeySequence, void (Form1::*)()> commandKeys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_O), &Form1::Command1_Click},
+        {QKeySequence(Qt::Key_F11), &Form1::Command3_Click},
+    };
+    for (const auto& [keys, handler] : commandKeys) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this,
+                guarded([this, handler = handler] { (this->*handler)(); }));
+    }
 
     browsing::attach(ctx, *this, Image1, false);
     animation_player::attach(*Image1);
@@ -160,6 +180,17 @@ void Form1::browseTo(const QString& path) {
     Tag = path;
     setCaption(QStringLiteral("Quorvane - ") + path);
     FitPicture(path, *Picture1, *Image1, kBoxWidth, kBoxHeight);
+}
+
+void Form1::showNoPicture(const QString& path, const QString& text) {
+    Tag = path;
+    setCaption(QStringLiteral("Quorvane - ") + path);
+    Image1->setPicture(Picture{});
+    notice->showNotice(text);
+}
+
+void Form1::showPosition(FolderPosition position) {
+    status->showText(status_text::position(position.index, position.count));
 }
 
 QString Form1::Replace(const QString& Text, const QString& sOld, const QString& sNew, qint32 Start,

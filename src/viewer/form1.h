@@ -10,6 +10,8 @@
 #include "platform/app_context.h"
 #include "platform/controls.h"
 #include "viewer/browse/picture_window.h"
+#include "viewer/view/picture_notice.h"
+#include "viewer/view/status_overlay.h"
 
 namespace quorvane {
 
@@ -37,6 +39,8 @@ public:
 
     // Browsing: shows path as "Öffnen" shows a chosen file (Tag, caption, fitted picture).
     void browseTo(const QString& path) override;
+    void showNoPicture(const QString& path, const QString& notice) override;
+    void showPosition(FolderPosition position) override;
     ImageControl& shownImage() override { return *Image1; }
     QSizeF pictureBox() const override { return {kBoxWidth, kBoxHeight}; }
     bool onScreen() const override { return isVisible(); }
@@ -54,6 +58,9 @@ public:
     ImageControl* Image1;
     PictureBox* Picture1;
     CommonDialog CommonDialog1;
+    // Over Image1, in no layout: why no picture shows, and the position after a step.
+    PictureNotice* notice;
+    StatusOverlay* status;
 
 private:
     AppContext& ctx_;

@@ -12,6 +12,7 @@
 #include "viewer/browse/browsing.h"
 #include "viewer/view/animation_player.h"
 #include "viewer/view/fit_picture.h"
+#include "viewer/view/status_text.h"
 #include "viewer/view/turning.h"
 
 namespace quorvane {
@@ -37,6 +38,24 @@ Form3::Form3(AppContext& ctx) : Window(ctx.windows, kName), ctx_(ctx) {
     // clang-format on
     designArea_ = Image1->geometry();
     Image1->setArea(designArea_, true);
+
+    // The box the picture is fitted into, and where it lies now.
+    notice = new PictureNotice(this, *Image1, [this] {
+        const QSizeF box = shownBox();
+        const QSize size(twipsToPixels(box.width()), twipsToPixels(box.height()));
+        return fullScreen_ ? rect() : QRect(designArea_.topLeft(), size) & rect();
+    });
+    status = new StatusOverlay(this, [this] { return Image1->geometry() & rect(); });
+    status->showOnResize([this] { return statusText(); });
+    // A zoom shows the new scale; a pan or another picture does not (a step shows its own).
+    connect(Image1, &ZoomImage::viewChanged, this, [this] {
+        const QString path = Image1->picture().path;
+        const double scale = Image1->viewport().scale();
+        const bool zoomed = path == statusPath_ && scale != statusScale_;
+        statusPath_ = path;
+        statusScale_ = scale;
+        if (zoomed && !path.isEmpty()) status->showText(statusText());
+    });
 
     browsing::attach(ctx, *this, nullptr, true);
     animation_player::attach(*Image1);
@@ -209,6 +228,29 @@ QSize Form3::visibleLimitFor(qreal devicePixelRatio) {
     for (const QScreen* screen : QGuiApplication::screens())
         largest = largest.expandedTo(screen->geometry().size());
     return (QSizeF(largest) * devicePixelRatio).toSize();
+}
+
+void Form3::showNoPicture(const QString& path, const QString& text) {
+    setCaption(path);
+    turns_ = 0;
+    Image1->setPicture(Picture{});
+    Image1->pictureShown({}, 0);
+    notice->showNotice(text);
+}
+
+void Form3::showPosition(FolderPosition position) {
+    const QString text = statusText();
+    status->showText(text.isEmpty() ? status_text::position(position.index, position.count) : text);
+}
+
+QString Form3::statusText() const {
+    const Picture& shown = Image1->picture();
+    if (shown.isEmpty()) return {};
+    const ZoomViewport& view = Image1->viewport();
+    const double percent = view.scale() / view.actualScale() * 100;
+    const std::optional<FolderPosition> position = browsing::position(ctx_, shown.path);
+    return position ? status_text::positionAndScale(position->index, position->count, percent)
+                    : status_text::scale(percent);
 }
 
 }  // namespace quorvane

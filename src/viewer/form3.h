@@ -10,6 +10,8 @@
 #include "platform/app_context.h"
 #include "platform/controls.h"
 #include "viewer/browse/picture_window.h"
+#include "viewer/view/picture_notice.h"
+#include "viewer/view/status_overlay.h"
 #include "viewer/view/zoom_image.h"
 
 namespace quorvane {
@@ -44,6 +46,11 @@ public:
     void showPicture(const QString& path);
     // Browsing: the caption and the picture, as when the view loads.
     void browseTo(const QString& path) override;
+    void showNoPicture(const QString& path, const QString& notice) override;
+    void showPosition(FolderPosition position) override;
+    // What the overlay shows after a step, zoom or resize: the position in the folder (when it
+    // is known) and the scale ("5 / 41 · 100 %"); empty with no picture.
+    QString statusText() const;
     ImageControl& shownImage() override;
     QSizeF pictureBox() const override { return shownBox(); }
     bool onScreen() const override { return isVisible(); }
@@ -55,6 +62,9 @@ public:
 
     ZoomImage* Image1;
     PictureBox* Picture1;
+    // Over the picture, in no layout: why no picture shows, and where and how large it is.
+    PictureNotice* notice;
+    StatusOverlay* status;
 
 protected:
     bool event(QEvent* event) override;
@@ -70,6 +80,8 @@ private:
     int turns_ = 0;
     bool fullScreen_ = false;
     QRect windowGeometry_;  // before fullscreen
+    QString statusPath_;    // the picture and scale the overlay last told of
+    double statusScale_ = 0;
 };
 
 }  // namespace quorvane

@@ -14,12 +14,14 @@
 #include "viewer/browse/picture_window.h"
 #include "viewer/view/fit_picture.h"
 #include "viewer/view/picture_cache.h"
+#include "viewer/view/status_text.h"
 
 namespace quorvane::browsing {
 
 namespace {
 
 constexpr int kWheelNotch = 120;
+constexpr int kReadLookMs = 10;  // while the folder is read, how often to look again
 
 struct State {
     std::optional<FolderNavigator> navigator;
@@ -77,6 +79,26 @@ void decodeNeighboursAhead(AppContext& ctx, State& s, const QString& path) {
         image.visibleLimit());
 }
 
+// The neighbours of the picture the main window was shown with, once its folder is read: the
+// first step after start finds them decoded as any later one does. Not while the slideshow runs
+// (it decodes its own next picture ahead) or the full view is in front, nor after a step.
+void decodeAheadOnceRead(AppContext& ctx, const QString& path) {
+    auto* main = ctx.windows.ifLoaded(QStringLiteral("Form1"));
+    State& s = state(ctx);
+    if (!main || path.isEmpty() || main->Tag != path || ctx.slideshowRuns || fullViewShown(ctx) ||
+        !s.target.isEmpty() || s.showing)
+        return;
+    if (s.navigator->isRead(path)) return decodeNeighboursAhead(ctx, s, path);
+    s.navigator->prepare(path);
+    QTimer::singleShot(kReadLookMs, main, [&ctx, path] { decodeAheadOnceRead(ctx, path); });
+}
+
+// Why path shows no picture: its decode was abandoned, or it cannot be shown.
+QString noPictureText(const VbError& error, const QString& path) {
+    return isAbandoned(error) ? status_text::loadingAbandoned(path)
+                              : status_text::cannotBeShown(path);
+}
+
 void showTarget(AppContext& ctx) {
     // While a picture decodes, the newest target waits for it to be shown.
     if (BusyScope::active())
@@ -90,7 +112,7 @@ void showTarget(AppContext& ctx) {
 
 void show(AppContext& ctx, const QString& path) {
     State& s = state(ctx);
-    bool failed = false;
+    std::optional<VbError> failed;  // the first failure, which decides the notice
     Window& main = mainWindow(ctx);
     // A newer step overtakes this one: what is shown then stays until the newer picture comes,
     // with no beep, and nothing more is decoded for this one.
@@ -99,26 +121,47 @@ void show(AppContext& ctx, const QString& path) {
     const auto shown = qScopeGuard([&s] { s.showing = false; });
     // The window on screen gets its picture first: with the full view shown, the one decoded
     // ahead for it shows before the main window behind it decodes its own.
-    if (PictureWindow* full = fullViewShown(ctx)) {
+    PictureWindow* full = fullViewShown(ctx);
+    if (full) {
         main.Tag = path;
         // as the full view shows a picture when it loads
-        errorsEndHandler([&] { full->browseTo(path); }, [&](const VbError&) { failed = true; });
+        errorsEndHandler([&] { full->browseTo(path); }, [&](const VbError& e) { failed = e; });
         // What was decoded ahead for this picture's neighbours goes too: a held key moves on
         // faster than decodes come, and the workers are wanted for the newest target.
         if (s.overtaken) return picture_cache::prefetch(QString(), {}, {});
+        if (failed) full->showNoPicture(path, noPictureText(*failed, path));
     }
-    // as "Öffnen" shows a chosen file
-    errorsEndHandler([&] { pictureWindow(main).browseTo(path); },
-                     [&](const VbError&) { failed = true; });
-    if (s.overtaken) return picture_cache::prefetch(QString(), {}, {});
+    // as "Öffnen" shows a chosen file; a decode abandoned in the full view is not begun again
+    // behind it
+    PictureWindow& window = pictureWindow(main);
+    if (failed && isAbandoned(*failed)) {
+        window.showNoPicture(path, noPictureText(*failed, path));
+    } else {
+        std::optional<VbError> mainFailed;
+        errorsEndHandler([&] { window.browseTo(path); }, [&](const VbError& e) { mainFailed = e; });
+        if (s.overtaken) return picture_cache::prefetch(QString(), {}, {});
+        if (mainFailed) window.showNoPicture(path, noPictureText(*mainFailed, path));
+        if (!failed) failed = mainFailed;
+    }
     if (failed) ctx.platform.beep();
+    if (const std::optional<FolderPosition> position = s.navigator->position(path)) {
+        if (full)
+            full->showPosition(*position);
+        else if (window.onScreen())
+            window.showPosition(*position);
+    }
     decodeNeighboursAhead(ctx, s, path);
+}
+
+std::optional<FolderPosition> position(AppContext& ctx, const QString& path) {
+    return state(ctx).navigator->position(path);
 }
 
 namespace {
 
 // Starts reading the folder of each picture the main window shows once it is shown: its caption
-// changes with every picture, after its Tag.
+// changes with every picture, after its Tag. Once the window is shown, the neighbours of its
+// picture decode ahead.
 class CaptionWatch : public QObject {
 public:
     CaptionWatch(AppContext& ctx, QWidget& window) : QObject(&window), ctx_(ctx) {
@@ -129,6 +172,10 @@ public:
             // After the handler that set it is done, so the picture shows first.
             QTimer::singleShot(0, watched, [this, window = qobject_cast<Window*>(watched)] {
                 if (window) state(ctx_).navigator->prepare(window->Tag);
+            });
+        } else if (event->type() == QEvent::Show) {
+            QTimer::singleShot(0, watched, [this, window = qobject_cast<Window*>(watched)] {
+                if (window) decodeAheadOnceRead(ctx_, window->Tag);
             });
         }
         return false;
@@ -217,7 +264,10 @@ void attach(AppContext& ctx, QWidget& window, QWidget* picture, bool fullView) {
 
 void step(AppContext& ctx, FolderStep step) {
     State& s = state(ctx);
-    const QString from = s.target.isEmpty() ? mainWindow(ctx).Tag : s.target;
+    Window& main = mainWindow(ctx);
+    QString from = s.target.isEmpty() ? main.Tag : s.target;
+    // With no current path (the slideshow's end empties it) a step goes from the picture shown.
+    if (from.isEmpty()) from = pictureWindow(main).shownImage().picture().path;
     const QString to = s.navigator->step(from, step);
     if (to.isEmpty()) return;
     s.target = to;
@@ -230,7 +280,7 @@ void step(AppContext& ctx, FolderStep step) {
     }
     // Shown from the event loop, after the key events that came in meanwhile moved the target;
     // the first show takes the newest target, and the later ones find none.
-    QTimer::singleShot(0, &mainWindow(ctx), guarded([&ctx] { showTarget(ctx); }));
+    QTimer::singleShot(0, &main, guarded([&ctx] { showTarget(ctx); }));
 }
 
 void wheel(AppContext& ctx, QPoint angleDelta) {

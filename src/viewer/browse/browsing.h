@@ -3,8 +3,10 @@
 // Keys: Right and Page Down next, Left and Page Up previous, Home and End first and last; in the
 // full view Space and Backspace too (in the main window Space keeps pressing the focused button).
 // The wheel over the main window's picture steps once per notch of 120 eighths of a degree.
-// A step shows the file as "Öffnen" does: Tag, caption and picture of the main window, a beep when
-// it cannot be shown (the picture stays), and the full view too while it is shown.
+// A step shows the file as "Öffnen" does: Tag, caption and picture of the main window, and the full
+// view too while it is shown. A file that cannot be shown beeps and leaves no picture, with a text
+// in its place that says why (it cannot be shown, or Esc abandoned its decode). After a step the
+// window on screen shows briefly where the picture is in its folder.
 // Steps coalesce: while a picture decodes, further steps only move the target, and the newest
 // target shows once the decode is done. The neighbours of a shown picture decode ahead.
 
@@ -28,12 +30,15 @@ std::optional<FolderStep> stepForKey(int key, bool fullView);
 // window opens files dropped onto it.
 void attach(AppContext& ctx, QWidget& window, QWidget* picture, bool fullView);
 
-// A step from the picture shown in the main window, or from the target still waiting to show.
-// Nothing happens with no picture, or at the ends.
+// A step from the main window's current path (or, with none, the picture it shows), or from the
+// target still waiting to show. Nothing happens with no picture, or at the ends.
 void step(AppContext& ctx, FolderStep step);
 
 // Shows path as a step does.
 void show(AppContext& ctx, const QString& path);
+
+// Where path is in its folder as last read; none while it is read or for a file not in it.
+std::optional<FolderPosition> position(AppContext& ctx, const QString& path);
 
 // Ctrl+C: the shown picture and its file onto the clipboard; nothing with no picture.
 void copy(AppContext& ctx);

@@ -73,11 +73,24 @@ QString FolderNavigator::step(const QString& from, FolderStep step) {
 }
 
 QString FolderNavigator::peek(const QString& from, FolderStep step) const {
-    if (from.isEmpty() || !read_.valid() ||
-        read_.wait_for(std::chrono::seconds(0)) != std::future_status::ready ||
-        QFileInfo(from).absolutePath() != folder_)
-        return {};
+    if (!isRead(from)) return {};
     return stepIn(read_.get(), from, step);
+}
+
+bool FolderNavigator::isRead(const QString& path) const {
+    return !path.isEmpty() && read_.valid() &&
+           read_.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
+           QFileInfo(path).absolutePath() == folder_;
+}
+
+std::optional<FolderPosition> FolderNavigator::position(const QString& path) const {
+    if (!isRead(path)) return std::nullopt;
+    const QStringList& names = read_.get().listing.names;
+    const QString name = QFileInfo(path).fileName();
+    const auto less = [this](const QString& a, const QString& b) { return order_.less(a, b); };
+    const auto place = std::lower_bound(names.begin(), names.end(), name, less);
+    if (place == names.end() || *place != name) return std::nullopt;
+    return FolderPosition{place - names.begin() + 1, names.size()};
 }
 
 QString FolderNavigator::stepIn(const Read& read, const QString& from, FolderStep step) const {

@@ -8,12 +8,20 @@
 #include <QString>
 #include <ctime>
 #include <future>
+#include <optional>
 
 #include "viewer/browse/folder_listing.h"
 
 namespace quorvane {
 
 enum class FolderStep { Next, Previous, First, Last };
+
+// Where a picture is in its folder: index counts from 1.
+struct FolderPosition {
+    qsizetype index = 0;
+    qsizetype count = 0;
+    bool operator==(const FolderPosition&) const = default;
+};
 
 class FolderNavigator {
 public:
@@ -31,6 +39,13 @@ public:
     // The same from the folder as last read, without waiting or reading it again: empty while it
     // is being read. For decoding neighbours ahead.
     QString peek(const QString& from, FolderStep step) const;
+
+    // Where path is in its folder as last read, without waiting: none while the folder is being
+    // read, for another folder, or for a file not listed in it.
+    std::optional<FolderPosition> position(const QString& path) const;
+
+    // Whether path's folder has been read (a step or a peek from it needs no waiting).
+    bool isRead(const QString& path) const;
 
 private:
     struct Read {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "platform/controls.h"
+#include "viewer/browse/folder_navigator.h"
 
 namespace quorvane::browsing {
 
@@ -17,6 +18,11 @@ public:
     // Shows path as the window shows a file chosen for it, caption included. Throws VbError
     // when it cannot be shown.
     virtual void browseTo(const QString& path) = 0;
+    // A step onto path that cannot be shown: path named as browseTo names it, no picture, and
+    // notice in the picture's place until a picture shows.
+    virtual void showNoPicture(const QString& path, const QString& notice) = 0;
+    // After a step: shows briefly where the shown picture is in its folder.
+    virtual void showPosition(FolderPosition position) = 0;
     // The control that shows the picture: its device pixel ratio and what a screen can show
     // of it size what is decoded ahead. The reference lives as long as the window.
     virtual ImageControl& shownImage() = 0;

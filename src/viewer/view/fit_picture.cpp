@@ -30,6 +30,14 @@ QSize fitImageSize(QSize boxOuter, double BW, double BH) {
     return size.expandedTo(QSize(1, 1));  // a hair-thin picture keeps one row
 }
 
+namespace {
+const QString kAbandoned = QStringLiteral("Abandoned: ");
+}
+
+bool isAbandoned(const VbError& error) {
+    return error.number() == err::kInvalidPicture && error.description().startsWith(kAbandoned);
+}
+
 void FitPicture(const QString& path, PictureBox& P, ImageControl& I, double BW, double BH,
                 int turns) {
     // The picture is decoded on a thread of its own while the windows go on painting; the decode
@@ -54,7 +62,7 @@ void FitPicture(const QString& path, PictureBox& P, ImageControl& I, double BW, 
     });
     if (!shown) {
         cancelled->store(true);
-        raise(err::kInvalidPicture, "Abandoned: " + path);
+        raise(err::kInvalidPicture, kAbandoned + path);
     }
     auto& [picture, size] = *decoded;
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "platform/controls.h"
+#include "platform/errors.h"
 
 namespace quorvane {
 
@@ -22,6 +23,10 @@ QSize fitImageSize(QSize boxOuter, double BW, double BH);
 // decode, abandons it as 481, the picture not shown.
 // `turns` quarter turns clockwise show the picture turned, for viewing only: it is measured and
 // fitted at its turned size.
+// Whether error is FitPicture's for a decode that Esc abandoned (or a newer step gave up), rather
+// than for a file that cannot be shown.
+bool isAbandoned(const VbError& error);
+
 void FitPicture(const QString& path, PictureBox& P, ImageControl& I, double BW, double BH,
                 int turns = 0);
 

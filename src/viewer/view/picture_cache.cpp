@@ -115,6 +115,13 @@ void prefetch(const QStringList& paths, const std::function<QSize(QSize)>& shown
     for (const Slot& slot : before) slot.cancelled->store(true);
 }
 
+QStringList pendingPaths() {
+    std::lock_guard lock(mutex);
+    QStringList paths;
+    for (const Slot& slot : pending) paths << slot.path;
+    return paths;
+}
+
 bool decode(Picture& picture, QSize shown, QSize visible, const std::atomic<bool>* cancelled) {
     Slot candidate;
     {

@@ -30,6 +30,9 @@ void prefetch(const QStringList& paths, const std::function<QSize(QSize)>& shown
 bool decode(Picture& picture, QSize shown, QSize visible = {},
             const std::atomic<bool>* cancelled = nullptr);
 
+// The paths decoding ahead now, or decoded ahead and not yet used, the first first.
+QStringList pendingPaths();
+
 // How many decode() calls were served from a prefetch since the program started.
 int hits();
 

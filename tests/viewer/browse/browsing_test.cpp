@@ -1,6 +1,7 @@
 // Stepping through a folder from the main window and the full view with keys and the wheel: a
-// step shows a file as "Öffnen" does, a broken file beeps once and keeps the picture, the ends
-// and a missing picture do nothing, and keys pressed during a decode show only the last target.
+// step shows a file as "Öffnen" does, a broken file beeps once and shows no picture but a text
+// that says why, the ends and a missing picture do nothing, and keys pressed during a decode show
+// only the last target. The full view and the main window show where a step went.
 #include "viewer/browse/browsing.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -16,10 +18,13 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
+#include <functional>
 
 #include "pictures/picture_loader.h"
+#include "platform/busy_scope.h"
 #include "platform/file_names.h"
 #include "platform/timer_control.h"
+#include "platform/twips.h"
 #include "support/fake_platform.h"
 #include "support/pictures.h"
 #include "support/streamed_pictures.h"
@@ -91,7 +96,7 @@ TEST_F(Browsing, KeysStepThroughTheFolderAndStopAtTheEnds) {
     Form1& form = start(path("2.png"));
     struct Case {
         Qt::Key key;
-        const char* shown;              // the picture shown after the key
+        const char* shown;              // the picture shown after the key; null for none
         int beeps;                      // beeps so far
         const char* caption = nullptr;  // when it is not the picture's
     };
@@ -99,7 +104,7 @@ TEST_F(Browsing, KeysStepThroughTheFolderAndStopAtTheEnds) {
         {Qt::Key_Left, "1.jpg", 0},
         {Qt::Key_Left, "1.jpg", 0},  // the first: nothing, no beep, no wrap-around
         {Qt::Key_PageDown, "2.png", 0},
-        {Qt::Key_Right, "2.png", 1, "3.gif"},  // broken: its caption, a beep, the picture stays
+        {Qt::Key_Right, nullptr, 1, "3.gif"},  // broken: its caption, a beep, no picture
         {Qt::Key_Right, "10.bmp", 1},
         {Qt::Key_End, "11.tif", 1},
         {Qt::Key_Right, "11.tif", 1},  // the last
@@ -110,11 +115,12 @@ TEST_F(Browsing, KeysStepThroughTheFolderAndStopAtTheEnds) {
     };
     for (const Case& c : cases) {
         press(form, c.key);
-        const QString shown = path(c.shown);
+        const QString shown = c.shown ? path(c.shown) : QString();
         const QString captioned = c.caption ? path(c.caption) : shown;
-        EXPECT_EQ(form.Tag, captioned) << c.shown;
+        EXPECT_EQ(form.Tag, captioned) << c.caption;
         EXPECT_EQ(form.Caption(), "Quorvane - " + captioned);
         EXPECT_EQ(form.Image1->picture().path, shown);
+        EXPECT_EQ(form.notice->isVisible(), !c.shown) << c.caption;
         EXPECT_EQ(app->beeper->count, c.beeps) << c.shown;
     }
 }
@@ -127,7 +133,7 @@ TEST_F(Browsing, ShowsWhatOpenWouldShow) {
     const QImage pixels = opened.Image1->picture().pixels;
 
     Form1& form = start(path("2.png"));
-    press(form, Qt::Key_Right);  // the broken one changes no control
+    press(form, Qt::Key_Right);  // the broken one between leaves nothing behind
     press(form, Qt::Key_Right);
     expectShown(path("10.bmp"));
     EXPECT_EQ(form.Image1->size(), size);
@@ -277,9 +283,10 @@ TEST_F(Browsing, AFileDroppedOntoTheMainWindowOpens) {
     EXPECT_FALSE(drop({QUrl::fromLocalFile(dir.path())}));
     EXPECT_FALSE(drop({QUrl("https://example.org/2.png")}));
     expectShown(path("11.tif"));
-    EXPECT_TRUE(drop({QUrl::fromLocalFile(path("3.gif"))}));  // as "Öffnen": a beep
+    EXPECT_TRUE(drop({QUrl::fromLocalFile(path("3.gif"))}));  // as a step: a beep, no picture
     EXPECT_EQ(form.Tag, path("3.gif"));
-    EXPECT_EQ(form.Image1->picture().path, path("11.tif"));
+    EXPECT_TRUE(form.Image1->picture().isEmpty());
+    EXPECT_EQ(form.notice->text(), "Kein Bild: 3.gif kann nicht angezeigt werden.");
     EXPECT_EQ(app->beeper->count, 1);
 }
 
@@ -355,9 +362,12 @@ TEST_F(Browsing, TheFullViewStepsTheMainWindowToo) {
     press(full, Qt::Key_Space);
     EXPECT_EQ(full.Caption(), path("2.png"));
     EXPECT_EQ(full.Image1->picture().path, path("2.png"));
-    press(full, Qt::Key_Space);  // broken: both captions, one beep
+    press(full, Qt::Key_Space);  // broken: both captions, one beep, no picture in either
     EXPECT_EQ(full.Caption(), path("3.gif"));
-    EXPECT_EQ(full.Image1->picture().path, path("2.png"));
+    EXPECT_TRUE(full.Image1->picture().isEmpty());
+    EXPECT_TRUE(form.Image1->picture().isEmpty());
+    EXPECT_EQ(full.notice->text(), "Kein Bild: 3.gif kann nicht angezeigt werden.");
+    EXPECT_TRUE(full.notice->isVisible());
     EXPECT_EQ(app->beeper->count, 1);
     press(full, Qt::Key_Backspace);
     EXPECT_EQ(full.Image1->picture().path, path("2.png"));
@@ -374,6 +384,207 @@ TEST_F(Browsing, TheFullViewStepsTheMainWindowToo) {
     timer->setEnabled(false);
     press(full, Qt::Key_Right);
     EXPECT_EQ(full.Caption(), path("3.gif"));
+}
+
+// Runs events until condition holds, for at most ms; whether it came to hold. (QTRY_ macros
+// return from the test on failure unseen by GoogleTest.)
+bool waitUntil(const std::function<bool()>& condition, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
+// The places of a window's controls, to see that nothing shown over the picture moves them.
+QList<QRect> placesOf(QWidget& window, const QSet<QWidget*>& leaving) {
+    QList<QRect> places;
+    for (QWidget* child : window.findChildren<QWidget*>())
+        if (!leaving.contains(child)) places << child->geometry();
+    return places;
+}
+
+// A step onto a text file named like a picture, by key, wheel or drop: no picture, the reason in
+// its place, one beep, no control moved; the next picture takes the reason away.
+TEST_F(Browsing, AStepOntoAFileThatCannotBeShownShowsNoPictureAndSaysWhy) {
+    ASSERT_TRUE(writeBytes(path("Notiz.jpg"), "Einkaufen: Milch, Brot"));  // after 11.tif
+    enum class How { Key, Wheel, Drop };
+    for (const How how : {How::Key, How::Wheel, How::Drop}) {
+        Form1& form = start(path("11.tif"));
+        const QList<QRect> places = placesOf(form, {form.notice, form.status, form.Image1});
+        if (how == How::Key) {
+            press(form, Qt::Key_Right);
+        } else if (how == How::Wheel) {
+            QWheelEvent wheel({10, 10}, form.Image1->mapToGlobal(QPoint(10, 10)), {}, {0, -120},
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(form.Image1, &wheel);
+            QApplication::processEvents();
+        } else {
+            browsing::show(*app->ctx, path("Notiz.jpg"));  // as a drop shows the file
+        }
+        const int c = int(how);
+        EXPECT_EQ(form.Caption(), "Quorvane - " + path("Notiz.jpg")) << c;
+        EXPECT_TRUE(form.Image1->picture().isEmpty()) << c;
+        EXPECT_TRUE(form.notice->isVisible()) << c;
+        EXPECT_EQ(form.notice->text(), "Kein Bild: Notiz.jpg kann nicht angezeigt werden.") << c;
+        EXPECT_EQ(app->beeper->count, 1) << c;
+        EXPECT_EQ(placesOf(form, {form.notice, form.status, form.Image1}), places) << c;
+        const QRect box = twipsRect(600, 720, 5055, 3495);
+        EXPECT_TRUE(box.contains(form.notice->geometry())) << c;
+        press(form, Qt::Key_Left);
+        expectShown(path("11.tif"));
+        EXPECT_FALSE(form.notice->isVisible()) << c;
+    }
+}
+
+// "Öffnen", the command line and the full view's load keep the shown picture and only beep.
+TEST_F(Browsing, OpenAndTheCommandLineOfAFileThatCannotBeShownKeepThePicture) {
+    ASSERT_TRUE(writeBytes(path("Notiz.jpg"), "text"));
+    Form1& form = start(path("1.jpg"));
+    app->chooser->answer({path("Notiz.jpg")});
+    form.Command1_Click();
+    EXPECT_EQ(form.Tag, path("Notiz.jpg"));
+    EXPECT_EQ(form.Image1->picture().path, path("1.jpg"));
+    EXPECT_FALSE(form.notice->isVisible());
+    EXPECT_EQ(app->beeper->count, 1);
+    form.Command3_Click();
+    Form3& full = app->ctx->windows.get<Form3>();
+    EXPECT_TRUE(full.Image1->picture().isEmpty());
+    EXPECT_FALSE(full.notice->isVisible());
+    EXPECT_EQ(app->beeper->count, 2);
+
+    Form1& started = start(path("Notiz.jpg"));
+    EXPECT_FALSE(started.notice->isVisible());
+    EXPECT_EQ(app->beeper->count, 1);
+}
+
+// Esc half a second into a long decode: no picture, "Laden abgebrochen", one beep; in the full
+// view the main window behind it does not begin the same decode again.
+TEST_F(Browsing, EscAbandoningAStepsDecodeSaysSo) {
+    // After 1.jpg in the order; written in moments, but it takes a worker seconds to decode.
+    ASSERT_TRUE(testing::writePlainPng(path("1a.png"), {16384, 16384}, qRgb(0, 0, 255), {}, 4));
+    for (const bool fullView : {false, true}) {
+        Form1& form = start(path("1.jpg"));
+        QWidget* window = &form;
+        if (fullView) {
+            form.Command3_Click();
+            window = &app->ctx->windows.get<Form3>();
+            activate(*window);
+        }
+        QTimer::singleShot(BusyScope::kCancelAfterMs + 100, window, [window] {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(window->windowHandle(), &esc);
+        });
+        QTest::keyClick(window->windowHandle(), Qt::Key_Right);
+        waitUntil([&] { return !form.notice->text().isEmpty(); }, 20000);
+        EXPECT_EQ(form.notice->text(), "Laden abgebrochen: 1a.png") << fullView;
+        EXPECT_TRUE(form.Image1->picture().isEmpty()) << fullView;
+        EXPECT_EQ(form.Tag, path("1a.png"));
+        EXPECT_EQ(app->beeper->count, 1) << fullView;
+        if (fullView) {
+            const Form3& full = app->ctx->windows.get<Form3>();
+            EXPECT_EQ(full.notice->text(), "Laden abgebrochen: 1a.png");
+            EXPECT_TRUE(full.Image1->picture().isEmpty());
+        }
+    }
+}
+
+// With no current path but a picture shown, as the slideshow's end leaves the main window, the
+// keys and the wheel step from the picture shown.
+TEST_F(Browsing, WithNoCurrentPathAStepGoesFromThePictureShown) {
+    for (const bool wheel : {false, true}) {
+        Form1& form = start(path("1.jpg"));
+        form.Tag = QString();
+        if (wheel) {
+            QWheelEvent turn({10, 10}, form.Image1->mapToGlobal(QPoint(10, 10)), {}, {0, -120},
+                             Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(form.Image1, &turn);
+            QApplication::processEvents();
+        } else {
+            press(form, Qt::Key_Right);
+        }
+        expectShown(path("2.png"));
+    }
+}
+
+// The neighbours of the picture named on the command line decode ahead once the main window is
+// shown: the first step finds its picture decoded.
+TEST_F(Browsing, TheCommandLinesPictureHasItsNeighboursDecodedAhead) {
+    Form1& form = start(path("2.png"));
+    const QStringList neighbours{path("3.gif"), path("1.jpg")};
+    EXPECT_TRUE(waitUntil([&] { return picture_cache::pendingPaths() == neighbours; }, 10000))
+        << picture_cache::pendingPaths().join(' ').toStdString();
+    const int hits = picture_cache::hits();
+    press(form, Qt::Key_Left);
+    expectShown(path("1.jpg"));
+    EXPECT_EQ(picture_cache::hits(), hits + 1);
+}
+
+// Ctrl+O is "Öffnen", F11 "Vollbild".
+TEST_F(Browsing, CtrlOOpensAndF11ShowsTheFullView) {
+    Form1& form = start(path("1.jpg"));
+    app->chooser->answer({path("10.bmp")});
+    QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(app->chooser->requests.size(), 1);
+    expectShown(path("10.bmp"));
+    QTest::keyClick(&form, Qt::Key_F11);
+    const Form3& full = app->ctx->windows.get<Form3>();
+    EXPECT_TRUE(full.isVisible());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(full.Image1->picture().path, path("10.bmp"));
+}
+
+// A folder of 41 pictures: after a step the main window tells where the picture is, the full view
+// where and how large, after a step, a zoom and a resize.
+TEST(BrowsingPosition, TheOverlayTellsWhereAndHowLarge) {
+    QTemporaryDir dir;
+    QStringList pictures;
+    for (int i = 1; i <= 41; ++i) {
+        pictures << dir.filePath(QStringLiteral("Bild %1.png").arg(i));
+        writePicture(pictures.last(), 400, 300, Qt::darkCyan);
+    }
+    TestApp app('"' + pictures[3] + '"');
+    Form1& form = app.ctx->windows.get<Form1>();
+    app.ctx->windows.Show(Form1::kName);
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const QList<QRect> places = placesOf(form, {form.status, form.notice});
+    QTest::keyClick(&form, Qt::Key_Right);
+    QApplication::processEvents();
+    EXPECT_EQ(form.Image1->picture().path, pictures[4]);
+    EXPECT_TRUE(form.status->isVisible());
+    EXPECT_EQ(form.status->text(), "5 / 41");
+    EXPECT_TRUE((form.Image1->geometry() & form.client->rect()).contains(form.status->geometry()));
+    EXPECT_EQ(placesOf(form, {form.status, form.notice}), places);
+
+    form.Command3_Click();
+    Form3& full = app.ctx->windows.get<Form3>();
+    QApplication::setActiveWindow(&full);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&full));
+    struct Case {
+        std::function<void()> act;
+        const char* text;
+    };
+    const Case cases[] = {
+        {[&] { QTest::keyClick(&full, Qt::Key_1); }, "5 / 41 · 100 %"},
+        {[&] { QTest::keyClick(&full, Qt::Key_Plus); }, "5 / 41 · 125 %"},
+        {[&] { QTest::keyClick(&full, Qt::Key_0); }, "5 / 41 · 188,8 %"},
+        {[&] { QTest::keyClick(&full, Qt::Key_Right); }, "6 / 41 · 188,8 %"},
+        {[&] { QTest::keyClick(&full, Qt::Key_End); }, "41 / 41 · 188,8 %"},
+        // the scale the picture has after the resize
+        {[&] { full.resize(full.width(), full.height() / 2); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        full.status->hide();
+        c.act();
+        QApplication::processEvents();
+        EXPECT_TRUE(full.status->isVisible()) << c.text;
+        EXPECT_EQ(full.status->text(), c.text ? QString::fromUtf8(c.text) : full.statusText());
+        EXPECT_TRUE(full.status->text().startsWith(QStringLiteral("41 / 41 · ")) || c.text);
+        EXPECT_TRUE(full.rect().contains(full.status->geometry())) << c.text;
+    }
+    // It fades.
+    EXPECT_TRUE(waitUntil([&] { return !full.status->isVisible(); }, 5000));
 }
 
 }  // namespace
