@@ -18,6 +18,7 @@
 #include "platform/file_chooser.h"
 #include "support/pictures.h"
 #include "support/qt_printers.h"
+#include "support/wait_until.h"
 
 namespace quorvane {
 namespace {
@@ -33,8 +34,15 @@ struct Opened {
 void whenDialogOpens(std::function<void(QFileDialog*)> answer) {
     QTimer::singleShot(0, [answer] {
         QFileDialog* dialog = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())), 5000);
+        const bool open = testing::waitUntil(
+            [&] {
+                return (dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()));
+            },
+            5000);
+        if (!open) {
+            ADD_FAILURE() << "no file dialog opened";
+            return;
+        }
         answer(dialog);
     });
 }

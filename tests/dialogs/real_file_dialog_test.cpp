@@ -15,6 +15,7 @@
 #include "platform/file_chooser.h"
 #include "support/pictures.h"
 #include "support/qt_printers.h"
+#include "support/wait_until.h"
 
 namespace quorvane {
 namespace {
@@ -23,8 +24,15 @@ namespace {
 void whenDialogOpens(std::function<void(QFileDialog*)> answer) {
     QTimer::singleShot(0, [answer] {
         QFileDialog* dialog = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())), 5000);
+        const bool open = testing::waitUntil(
+            [&] {
+                return (dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()));
+            },
+            5000);
+        if (!open) {
+            ADD_FAILURE() << "no file dialog opened";
+            return;
+        }
         answer(dialog);
     });
 }
@@ -103,7 +111,8 @@ TEST_F(RealFileDialogTest, AFileWithoutExtensionPickedFromTheListKeepsItsName) {
         ASSERT_NE(model, nullptr);
         ASSERT_NE(list, nullptr);
         QModelIndex picked;
-        QTRY_VERIFY_WITH_TIMEOUT((picked = model->index(dir.filePath("urlaub"))).isValid(), 5000);
+        ASSERT_TRUE(testing::waitUntil(
+            [&] { return (picked = model->index(dir.filePath("urlaub"))).isValid(); }, 5000));
         list->selectionModel()->select(
             picked, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         accept(d);
@@ -120,7 +129,7 @@ TEST_F(RealFileDialogTest, UpperCaseCameraNamesShowUnderALowerCaseMask) {
         auto* model = d->findChild<QFileSystemModel*>();
         ASSERT_NE(model, nullptr);
         const QModelIndex folder = model->index(dir.path());
-        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(folder), 3, 5000);
+        ASSERT_TRUE(testing::waitUntil([&] { return model->rowCount(folder) == 3; }, 5000));
         for (int row = 0; row < model->rowCount(folder); ++row)
             shown << model->index(row, 0, folder).data().toString();
         d->reject();

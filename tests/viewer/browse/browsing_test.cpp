@@ -29,6 +29,7 @@
 #include "support/pictures.h"
 #include "support/streamed_pictures.h"
 #include "support/test_pictures.h"
+#include "support/wait_until.h"
 #include "viewer/browse/picture_copy.h"
 #include "viewer/form1.h"
 #include "viewer/form3.h"
@@ -36,6 +37,8 @@
 
 namespace quorvane {
 namespace {
+
+using testing::waitUntil;
 
 using testing::TestApp;
 using testing::writeBytes;
@@ -213,7 +216,7 @@ TEST_F(Browsing, AStepKeyDuringADecodeOvertakesIt) {
     // The second key comes while the first one's picture decodes.
     QTimer::singleShot(100, &form, [&] { QTest::keyClick(form.windowHandle(), Qt::Key_Right); });
     QTest::keyClick(form.windowHandle(), Qt::Key_Right);  // to 1a.png
-    QTRY_COMPARE_WITH_TIMEOUT(form.Image1->picture().path, path("2.png"), 20000);
+    ASSERT_TRUE(waitUntil([&] { return form.Image1->picture().path == path("2.png"); }, 20000));
     expectShown(path("2.png"));
     EXPECT_FALSE(painted.paths.contains(path("1a.png")));
     EXPECT_EQ(app->beeper->count, 0);
@@ -384,16 +387,6 @@ TEST_F(Browsing, TheFullViewStepsTheMainWindowToo) {
     timer->setEnabled(false);
     press(full, Qt::Key_Right);
     EXPECT_EQ(full.Caption(), path("3.gif"));
-}
-
-// Runs events until condition holds, for at most ms; whether it came to hold. (QTRY_ macros
-// return from the test on failure unseen by GoogleTest.)
-bool waitUntil(const std::function<bool()>& condition, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
 }
 
 // The places of a window's controls, to see that nothing shown over the picture moves them.
