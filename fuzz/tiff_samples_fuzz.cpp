@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t p = 0; p < planeCount; ++p)
         planes.emplace_back(data + 6 + p * each, data + 6 + (p + 1) * each);
     std::vector<std::span<const uint8_t>> spans(planes.begin(), planes.end());
-    std::vector<QRgb> out(size_t(count));
+    std::vector<QRgb> out(static_cast<size_t>(count));
     converter.convert(spans, first, count, out.data());
     return 0;
 }

@@ -32,7 +32,7 @@ float halfValue(std::uint32_t half) {
 int unitLevel(double t) {
     if (!(t > 0)) return 0;
     if (t >= 1) return 255;
-    return int(t * 255 + 0.5);
+    return int(std::lround(t * 255));
 }
 
 }  // namespace
