@@ -17,6 +17,7 @@
 
 #include "pictures/backend_checks.h"
 #include "pictures/core/backends.h"
+#include "platform/errors.h"
 
 namespace quorvane::pictures {
 namespace {
@@ -211,7 +212,7 @@ TEST(TiffDeepTest, DeepSignedFloatAndExtraSamplesShowTheirLevelsWholeClippedAndF
         {"10-bit RGB, planar strips", 10, SAMPLEFORMAT_UINT, kRgb, 3, -1, true},
         {"10-bit RGB and alpha, planar tiles", 10, SAMPLEFORMAT_UINT, kRgb, 4, kUnassociated, true,
          16},
-        {"12-bit grey and an unspecified extra sample", 12, SAMPLEFORMAT_UINT, kGrey, 2,
+        {"12-bit grey and an extra sample that is not alpha", 12, SAMPLEFORMAT_UINT, kGrey, 2,
          EXTRASAMPLE_UNSPECIFIED},
         {"3-bit palette", 3, SAMPLEFORMAT_UINT, PHOTOMETRIC_PALETTE},
         {"signed 16-bit grey", 16, kSigned},
@@ -246,6 +247,39 @@ TEST(TiffDeepTest, DeepSignedFloatAndExtraSamplesShowTheirLevelsWholeClippedAndF
         ASSERT_EQ(small.size(), fitted(size, QSize(19, 19)));
         EXPECT_LT(rmsFromAreaAverage(small, expected), 0.6);
     }
+}
+
+// The TIFF with the compressed data of strip `strip` overwritten, so that it cannot be decoded.
+QByteArray withStripDamaged(QByteArray tiff, int strip) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath("deep.tif"));
+    file.open(QIODevice::WriteOnly);
+    file.write(tiff);
+    file.close();
+    TIFF* reader = TIFFOpen(file.fileName().toLocal8Bit().constData(), "r");
+    uint64_t* offsets = nullptr;
+    TIFFGetField(reader, TIFFTAG_STRIPOFFSETS, &offsets);
+    const auto at = qsizetype(offsets[strip]);
+    TIFFClose(reader);
+    for (qsizetype i = at; i < at + 8; ++i) tiff[i] = char(0xFF);
+    return tiff;
+}
+
+TEST(TiffDeepTest, DamagedStripShowsTheStripsBeforeItOr481WithoutAny) {
+    const DeepLayout layout{"12-bit grey", 12};
+    const QSize size(45, 37);
+    const QByteArray bytes = deepTiff(layout, size);
+    const QImage expected = expectedPicture(layout, size);
+
+    const QImage shown = decodeBytes(tiffBackend(), withStripDamaged(bytes, 3));
+    ASSERT_EQ(shown.size(), size);
+    EXPECT_EQ(maxDifference(shown.copy(0, 0, 45, 21), expected.copy(0, 0, 45, 21)), 0);
+    QImage black(45, 16, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    EXPECT_EQ(shown.copy(0, 21, 45, 16), black) << "the damaged strip and those after it";
+
+    EXPECT_EQ(errorOf([&] { decodeBytes(tiffBackend(), withStripDamaged(bytes, 0)); }),
+              err::kInvalidPicture);
 }
 
 }  // namespace
