@@ -1,4 +1,7 @@
-// TIFF through libtiff: the first page, by strips or by rows of tiles.
+// TIFF through libtiff: the first page, by strips or by rows of tiles. libtiff's own converter
+// to RGBA reads the common layouts; samples it cannot read (integers of other than 1, 2, 4, 8 or
+// 16 bits, signed integers, floats) are decoded here strip by strip or tile by tile and converted
+// by tiff_samples.
 
 #include <tiffio.h>
 
@@ -8,6 +11,8 @@
 #include <cstdarg>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -16,6 +21,7 @@
 #include "pictures/core/exif_orientation.h"
 #include "pictures/core/interruption.h"
 #include "pictures/core/limits.h"
+#include "pictures/formats/tiff/tiff_samples.h"
 #include "platform/errors.h"
 
 namespace quorvane::pictures {
@@ -135,6 +141,154 @@ int bandHeight(TIFF* tiff, int height) {
     return int(std::clamp<uint32_t>(rows, 1, uint32_t(height)));
 }
 
+// The samples' layout when libtiff's RGBA converter cannot read them and tiff_samples can;
+// nullopt for the layouts that converter reads, and for those neither reads.
+std::optional<tiff::SampleLayout> ownLayout(TIFF* tiff) {
+    uint16_t bits = 1, format = SAMPLEFORMAT_UINT, samples = 1, planar = PLANARCONFIG_CONTIG;
+    uint16_t photometric = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric)) return std::nullopt;
+    const bool converterReads = format != SAMPLEFORMAT_INT && format != SAMPLEFORMAT_IEEEFP &&
+                                (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16);
+    if (converterReads) return std::nullopt;
+
+    tiff::SampleLayout layout;
+    layout.bits = bits;
+    layout.kind = format == SAMPLEFORMAT_INT      ? tiff::SampleKind::Signed
+                  : format == SAMPLEFORMAT_IEEEFP ? tiff::SampleKind::Float
+                                                  : tiff::SampleKind::Unsigned;
+    layout.samples = samples;
+    layout.planar = planar == PLANARCONFIG_SEPARATE;
+    switch (photometric) {
+        case PHOTOMETRIC_MINISBLACK:
+            layout.colours = tiff::Colours::Grey;
+            break;
+        case PHOTOMETRIC_MINISWHITE:
+            layout.colours = tiff::Colours::InvertedGrey;
+            break;
+        case PHOTOMETRIC_RGB:
+            layout.colours = tiff::Colours::Rgb;
+            break;
+        case PHOTOMETRIC_PALETTE:
+            layout.colours = tiff::Colours::Palette;
+            break;
+        default:
+            return std::nullopt;
+    }
+    // The first extra sample that is alpha; the others are not shown.
+    uint16_t extraCount = 0;
+    uint16_t* extra = nullptr;
+    const int colourSamples = layout.colours == tiff::Colours::Rgb ? 3 : 1;
+    if (TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extra) {
+        if (colourSamples + extraCount != samples) return std::nullopt;
+        for (int i = 0; i < extraCount && layout.alpha < 0; ++i)
+            if (extra[i] == EXTRASAMPLE_ASSOCALPHA || extra[i] == EXTRASAMPLE_UNASSALPHA) {
+                layout.alpha = colourSamples + i;
+                layout.associatedAlpha = extra[i] == EXTRASAMPLE_ASSOCALPHA;
+            }
+    }
+    double low = 0, high = 0;
+    if (layout.kind == tiff::SampleKind::Float &&
+        TIFFGetField(tiff, TIFFTAG_SMINSAMPLEVALUE, &low) &&
+        TIFFGetField(tiff, TIFFTAG_SMAXSAMPLEVALUE, &high) && low < high) {
+        layout.low = low;
+        layout.high = high;
+    }
+    if (layout.colours == tiff::Colours::Palette && bits <= 8) {
+        uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+        if (!TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue)) return std::nullopt;
+        auto level = [](uint16_t v) { return int((uint32_t(v) * 255 + 32767) / 65535); };
+        for (int i = 0; i < 1 << bits; ++i)
+            layout.palette.push_back(qRgb(level(red[i]), level(green[i]), level(blue[i])));
+    }
+    if (!tiff::supported(layout)) return std::nullopt;
+    return layout;
+}
+
+// Whether either converter reads the samples.
+bool readable(TIFF* tiff) {
+    char message[1024];
+    return ownLayout(tiff) || TIFFRGBAImageOK(tiff, message);
+}
+
+// The samples of `layout` decoded here: each band of strips or of one row of tiles is read, the
+// planes shown one by one, converted into rows of the clip and streamed into the scaler.
+QImage decodeSamples(TIFF* tiff, const tiff::SampleLayout& layout, QSize stored, QRect clip,
+                     QSize out) {
+    const tiff::SampleConverter converter(layout);
+    const bool tiled = TIFFIsTiled(tiff);
+    uint32_t chunkWidth = uint32_t(stored.width()), chunkHeight = 0;
+    if (tiled) {
+        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &chunkWidth);
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &chunkHeight);
+        if (chunkWidth == 0 || chunkHeight == 0) notATiff();
+    } else {
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &chunkHeight);
+    }
+    const int band = int(std::clamp<uint32_t>(chunkHeight, 1, uint32_t(stored.height())));
+    const qint64 rowBytes = qint64(tiled ? TIFFTileRowSize64(tiff) : TIFFScanlineSize64(tiff));
+    const qint64 chunkBytes = qint64(tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff));
+    if (rowBytes < converter.rowBytes(chunkWidth) || chunkBytes < rowBytes) notATiff();
+
+    // The planes read: the one of all samples, or those of the colours and the alpha.
+    std::vector<int> planes = {0};
+    if (layout.planar) {
+        planes = {0};
+        if (layout.colours == tiff::Colours::Rgb) planes = {0, 1, 2};
+        if (layout.alpha >= 0) planes.push_back(layout.alpha);
+    }
+    const qint64 bandBytes = qint64(clip.width()) * band * 4;
+    if (bandBytes + chunkBytes * qint64(planes.size()) > limits::kMaxDecodedBytes) notATiff();
+    std::vector<QRgb> rows(size_t(clip.width()) * size_t(band));
+    std::vector<std::vector<uint8_t>> buffers(planes.size(), std::vector<uint8_t>(chunkBytes));
+    std::vector<std::span<const uint8_t>> spans(layout.planar ? layout.samples : 1);
+
+    AreaScaler scaler(clip.size(), out, decodedFormat(converter.hasAlpha()));
+    const int firstChunk = tiled ? clip.x() / int(chunkWidth) * int(chunkWidth) : 0;
+    for (int top = clip.top() / band * band; top <= clip.bottom(); top += band) {
+        checkInterruption();
+        const int first = std::max(top, clip.top());
+        const int last = std::min({top + band - 1, clip.bottom(), stored.height() - 1});
+        bool complete = true;
+        for (qint64 left = firstChunk; complete && left <= clip.right(); left += chunkWidth) {
+            std::vector<qint64> got(planes.size());
+            for (size_t p = 0; complete && p < planes.size(); ++p) {
+                const auto plane = uint16_t(planes[p]);
+                got[p] =
+                    tiled
+                        ? TIFFReadEncodedTile(
+                              tiff, TIFFComputeTile(tiff, uint32_t(left), uint32_t(top), 0, plane),
+                              buffers[p].data(), chunkBytes)
+                        : TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, uint32_t(top), plane),
+                                               buffers[p].data(), chunkBytes);
+                complete = got[p] >= 0;
+            }
+            const int from = int(std::max<qint64>(left, clip.x()));
+            const int to = int(std::min<qint64>(left + chunkWidth, clip.x() + clip.width()));
+            for (int y = first; complete && y <= last; ++y) {
+                const qint64 at = qint64(y - top) * rowBytes;
+                for (size_t p = 0; p < planes.size(); ++p)
+                    spans[layout.planar ? size_t(planes[p]) : 0] =
+                        std::span<const uint8_t>(buffers[p])
+                            .subspan(size_t(std::min(at, got[p])),
+                                     size_t(std::clamp<qint64>(got[p] - at, 0, rowBytes)));
+                complete =
+                    converter.convert(spans, int(from - left), to - from,
+                                      rows.data() + size_t(y - first) * size_t(clip.width()) +
+                                          size_t(from - clip.x()));
+            }
+        }
+        if (!complete) break;
+        for (int y = first; y <= last; ++y)
+            scaler.addRow(rows.data() + size_t(y - first) * size_t(clip.width()));
+    }
+    if (scaler.rowsAdded() == 0) notATiff();
+    return scaler.take();
+}
+
 class TiffBackend final : public Backend {
 public:
     const char* name() const override { return "tiff"; }
@@ -155,8 +309,7 @@ public:
             !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) || width > INT_MAX ||
             height > INT_MAX)
             notATiff();
-        char message[1024];
-        if (!TIFFRGBAImageOK(tiff, message)) notATiff();
+        if (!readable(tiff)) notATiff();
 
         Header header;
         header.stored = QSize(int(width), int(height));
@@ -173,6 +326,8 @@ public:
     QImage decode(QIODevice& device, const Header& header, QRect clip, QSize out) const override {
         TiffFile file(device);
         TIFF* tiff = file.get();
+        if (const auto layout = ownLayout(tiff))
+            return decodeSamples(tiff, *layout, header.stored, clip, out);
         RgbaReader reader(tiff);
 
         // One band of converted rows (whole, or the clip's tiles across), and libtiff's own
