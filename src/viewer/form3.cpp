@@ -64,8 +64,14 @@ void Form3::Form_Load() {
         [&] {  // errors end the handler with a beep
             const QString path = ctx_.windows.Load(QStringLiteral("Form1")).Tag;
             setCaption(path);
-            // The slideshow in fullscreen: its next view comes up fullscreen at once.
-            if (ctx_.slideshowRuns && ctx_.slideshowFullScreen) setFullScreen(true);
+            // The slideshow in fullscreen: its next view comes up fullscreen at once, placed by
+            // itself rather than by the window manager, so that the screen goes from picture to
+            // picture with nothing between. Its end (the empty path) comes in a window.
+            if (ctx_.slideshowRuns && ctx_.slideshowFullScreen && !path.isEmpty()) {
+                setWindowFlags(Qt::Window | Qt::FramelessWindowHint |
+                               Qt::X11BypassWindowManagerHint);
+                setFullScreen(true);
+            }
             showPicture(path);
         },
         [&](const VbError&) { ctx_.platform.beep(); });
@@ -127,15 +133,31 @@ void Form3::setFullScreen(bool on) {
     if (on == fullScreen_) return;
     fullScreen_ = on;
     if (on) {
-        windowGeometry_ = geometry();
+        windowGeometry_ = isVisible() ? geometry() : QRect();
         const QRect screenArea = screen()->geometry();
         showFullScreen();
         // Without a window manager nothing resizes a fullscreen window: it is placed here too.
         setGeometry(screenArea);
         Image1->setArea(QRect(QPoint(), screenArea.size()), false);
     } else {
-        showNormal();
-        setGeometry(windowGeometry_);
+        // A view that came up fullscreen becomes a window of its design size where the window
+        // system puts it.
+        // Its X window is made anew: Qt 6.4 leaves the fullscreen state on an unmanaged window,
+        // and the window manager would take it over.
+        if (windowFlags() & Qt::X11BypassWindowManagerHint) {
+            hide();
+            setWindowState(Qt::WindowNoState);
+            setWindowFlags(Qt::Window);
+            destroy();
+        }
+        if (windowGeometry_.isValid()) {
+            showNormal();
+            setGeometry(windowGeometry_);
+        } else {
+            showNormal();
+            resize(designSize_);
+            activateWindow();
+        }
         Image1->setArea(viewArea(), true);
     }
     // Set and cleared by F11 and Esc during the slideshow; cleared by leaving fullscreen.
