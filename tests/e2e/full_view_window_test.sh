@@ -61,7 +61,7 @@ resize_full_view() {
   sleep 1
 }
 
-# The magenta picture lies whole inside the window and spans what it shows from Image1's place
+# The magenta picture (4 : 3) lies whole inside the window and spans what it shows from Image1's place
 # (8, 16) to its right or its bottom edge.
 expect_fitted() {
   local wx wy ww wh x y w h
@@ -71,6 +71,8 @@ expect_fitted() {
   (( x >= wx && y >= wy && x + w <= wx + ww && y + h <= wy + wh )) ||
     fail "$1: the picture reaches beyond the window"
   near "$x" $(( wx + 8 )) 1 && near "$y" $(( wy + 16 )) 1 || fail "$1: not at Image1's place"
+  # Whole, not cut at the window's edge: 4 : 3 as the picture.
+  near $(( w * 3 )) $(( h * 4 )) 8 || fail "$1: the picture shows cut, ${w}x$h"
   near $(( x + w )) $(( wx + ww )) 1 || near $(( y + h )) $(( wy + wh )) 1 ||
     fail "$1: the picture does not reach the window's right or bottom edge"
 }

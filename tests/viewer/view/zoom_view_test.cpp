@@ -417,9 +417,9 @@ TEST_F(ZoomView, ZoomedAResizeKeepsTheCentreAnd0FitsThePresentWindow) {
     ZoomImage& image = *form3.Image1;
     press(form3, Qt::Key_1);
     press(form3, Qt::Key_Right);
+    // The picture point at the middle of what the widget shows.
     const auto centre = [&] {
-        const QSizeF view = image.viewport().view();
-        return image.viewport().pictureAt({view.width() / 2, view.height() / 2});
+        return image.viewport().pictureAt({image.width() / 2.0, image.height() / 2.0});
     };
     const QPointF before = centre();
     const QSize window(1000, 700);
