@@ -21,6 +21,9 @@ struct AppContext {
     // Whether the slideshow steps (its timer on with an interval): set by the slideshow window,
     // read by the full view, whose browsing keys then do nothing.
     bool slideshowRuns = false;
+    // Whether the running slideshow shows its pictures fullscreen: set and cleared by the full
+    // view's F11 and Esc, cleared when the show stops; each full view it builds comes up so.
+    bool slideshowFullScreen = false;
 
     // A window's variables of type T (Form1's ReplaceState): made empty on first use, kept until
     // the program ends. The reference stays valid as long as this context.

@@ -133,11 +133,16 @@ void Form4::connectEvents() {
                 if (ctx_.windows.ifLoaded(kName) == this) Timer1_Timer();
             }));
     // Whether the show steps, for the full view's browsing keys.
-    connect(Timer1, &TimerControl::changed, this,
-            [this] { ctx_.slideshowRuns = Timer1->Enabled() && Timer1->Interval() > 0; });
+    connect(Timer1, &TimerControl::changed, this, [this] {
+        ctx_.slideshowRuns = Timer1->Enabled() && Timer1->Interval() > 0;
+        if (!ctx_.slideshowRuns) ctx_.slideshowFullScreen = false;
+    });
 }
 
-Form4::~Form4() { ctx_.slideshowRuns = false; }
+Form4::~Form4() {
+    ctx_.slideshowRuns = false;
+    ctx_.slideshowFullScreen = false;
+}
 
 void Form4::Command1_Click() {
     errorsEndHandler(

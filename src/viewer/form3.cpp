@@ -3,8 +3,10 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScreen>
 #include <QWheelEvent>
+#include <optional>
 #include <utility>
 
 #include "platform/errors.h"
@@ -24,6 +26,7 @@ Form3::Form3(AppContext& ctx) : Window(ctx.windows, kName), ctx_(ctx) {
     setCaption(QStringLiteral("Quorvane - Grossansicht"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/quorvane.png")));
     resize(twipsRect(60, 450, 12900, 8925).size());
+    designSize_ = size();
 
     Image1 = new ZoomImage(this);  // the display; stretching off at design
     Image1->setObjectName("Image1");
@@ -59,6 +62,20 @@ Form3::Form3(AppContext& ctx) : Window(ctx.windows, kName), ctx_(ctx) {
 
     browsing::attach(ctx, *this, nullptr, true);
     animation_player::attach(*Image1);
+
+    // Zoomed back to the fit in a window resized meanwhile: fitted to what it shows now.
+    connect(Image1, &ZoomImage::viewChanged, this, [this] {
+        if (!Image1->isZoomed()) followWindow();
+    });
+
+    note_ = new QLabel(this);  // short notes over the picture
+    note_->setObjectName("Note");
+    note_->setStyleSheet(QStringLiteral(
+        "background: rgba(0, 0, 0, 160); color: white; padding: 4px 8px; border-radius: 4px;"));
+    note_->hide();
+    noteTimer_.setSingleShot(true);
+    noteTimer_.setInterval(kNoteMs);
+    connect(&noteTimer_, &QTimer::timeout, note_, &QWidget::hide);
 }
 
 void Form3::Form_Load() {
@@ -66,6 +83,14 @@ void Form3::Form_Load() {
         [&] {  // errors end the handler with a beep
             const QString path = ctx_.windows.Load(QStringLiteral("Form1")).Tag;
             setCaption(path);
+            // The slideshow in fullscreen: its next view comes up fullscreen at once, placed by
+            // itself rather than by the window manager, so that the screen goes from picture to
+            // picture with nothing between. Its end (the empty path) comes in a window.
+            if (ctx_.slideshowRuns && ctx_.slideshowFullScreen && !path.isEmpty()) {
+                setWindowFlags(Qt::Window | Qt::FramelessWindowHint |
+                               Qt::X11BypassWindowManagerHint);
+                setFullScreen(true);
+            }
             showPicture(path);
         },
         [&](const VbError&) { ctx_.platform.beep(); });
@@ -76,8 +101,11 @@ void Form3::Form_Unload() {
 }
 
 void Form3::browseTo(const QString& path) {
+    std::optional<ZoomViewport::Held> view;
+    if (viewHeld_) view = Image1->viewport().held();
     setCaption(path);
     showPicture(path);
+    if (view) Image1->holdView(*view);
 }
 
 ImageControl& Form3::shownImage() { return *Image1; }
@@ -94,14 +122,16 @@ void Form3::showPicture(const QString& path) {
 }
 
 QSizeF Form3::shownBox() const {
-    return fullScreen_ ? QSizeF(pixelsToTwips(width()), pixelsToTwips(height()))
-                       : fitBox(size(), designArea_.topLeft());
+    if (fullScreen_) return {pixelsToTwips(width()), pixelsToTwips(height())};
+    if (size() == designSize_) return fitBox(size(), designArea_.topLeft());
+    return windowBox(size(), designArea_.topLeft());
 }
 
 void Form3::fitShown(const QString& path) {
     // In fullscreen the picture is fitted to the screen; the decode follows that size.
     const QSizeF box = shownBox();
     FitPicture(path, *Picture1, *Image1, box.width(), box.height(), turns_);
+    fittedBox_ = box;
     const QSize shown = Image1->picture().size;
     Image1->pictureShown(turning::turnedSize(shown, turns_), turns_);
 }
@@ -122,17 +152,35 @@ void Form3::setFullScreen(bool on) {
     if (on == fullScreen_) return;
     fullScreen_ = on;
     if (on) {
-        windowGeometry_ = geometry();
+        windowGeometry_ = isVisible() ? geometry() : QRect();
         const QRect screenArea = screen()->geometry();
         showFullScreen();
         // Without a window manager nothing resizes a fullscreen window: it is placed here too.
         setGeometry(screenArea);
         Image1->setArea(QRect(QPoint(), screenArea.size()), false);
     } else {
-        showNormal();
-        setGeometry(windowGeometry_);
-        Image1->setArea(designArea_, true);
+        // A view that came up fullscreen becomes a window of its design size where the window
+        // system puts it.
+        // Its X window is made anew: Qt 6.4 leaves the fullscreen state on an unmanaged window,
+        // and the window manager would take it over.
+        if (windowFlags() & Qt::X11BypassWindowManagerHint) {
+            hide();
+            setWindowState(Qt::WindowNoState);
+            setWindowFlags(Qt::Window);
+            destroy();
+        }
+        if (windowGeometry_.isValid()) {
+            showNormal();
+            setGeometry(windowGeometry_);
+        } else {
+            showNormal();
+            resize(designSize_);
+            activateWindow();
+        }
+        Image1->setArea(viewArea(), true);
     }
+    // Set and cleared by F11 and Esc during the slideshow; cleared by leaving fullscreen.
+    if (ctx_.slideshowRuns || !on) ctx_.slideshowFullScreen = on;
     Image1->setHidesPointer(on);
     const QString path = Image1->picture().path;
     if (path.isEmpty()) return Image1->pictureShown({}, 0);
@@ -160,8 +208,17 @@ bool Form3::zoomKey(int key, Qt::KeyboardModifiers modifiers) {
             setFullScreen(!fullScreen_);
             return true;
         case Qt::Key_Escape:
-            if (!fullScreen_) return false;
-            setFullScreen(false);
+            // A long decode has taken its Esc already (BusyScope); then fullscreen, then the
+            // window.
+            if (fullScreen_)
+                setFullScreen(false);
+            else
+                close();
+            return true;
+        case Qt::Key_L:
+            if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+                return false;
+            setViewHeld(!viewHeld_);
             return true;
         default:
             break;
@@ -209,9 +266,61 @@ void Form3::wheelEvent(QWheelEvent* event) {
     noErrorHandling([&] { Image1->wheelAt(event->angleDelta().y(), event->position()); });
 }
 
+void Form3::resizeEvent(QResizeEvent* event) {
+    Window::resizeEvent(event);
+    note_->move(width() - note_->width() - 8, 8);
+    noErrorHandling([&] { followWindow(); });
+}
+
+QRect Form3::viewArea() const {
+    if (fullScreen_) return rect();
+    if (size() == designSize_) return designArea_;
+    return {designArea_.topLeft(),
+            (size() - QSize(designArea_.x(), designArea_.y())).expandedTo(QSize(1, 1))};
+}
+
+void Form3::followWindow() {
+    // A refit lets events through while it decodes; a resize meanwhile is followed after it.
+    if (following_) {
+        followAgain_ = true;
+        return;
+    }
+    following_ = true;
+    do {
+        followAgain_ = false;
+        Image1->followArea(viewArea());
+        const QString path = Image1->picture().path;
+        if (Image1->isZoomed() || path.isEmpty() || shownBox() == fittedBox_) continue;
+        // A picture that cannot be decoded again stays as it was.
+        errorsEndHandler([&] { fitShown(path); }, [](const VbError&) {});
+    } while (followAgain_);
+    following_ = false;
+}
+
+void Form3::setViewHeld(bool held) {
+    viewHeld_ = held;
+    showNote(held ? QStringLiteral("Ansicht fest") : QStringLiteral("Ansicht frei"));
+}
+
+void Form3::showNote(const QString& text) {
+    note_->setText(text);
+    note_->adjustSize();
+    note_->move(width() - note_->width() - 8, 8);
+    note_->show();
+    note_->raise();
+    noteTimer_.start();
+}
+
+QString Form3::shownNote() const { return note_->isVisible() ? note_->text() : QString(); }
+
 QSizeF Form3::fitBox(QSize inner, QPoint imageTopLeft) {
     return {qMin(kBoxWidth, pixelsToTwips(inner.width() - imageTopLeft.x())),
             qMin(kBoxHeight, pixelsToTwips(inner.height() - imageTopLeft.y()))};
+}
+
+QSizeF Form3::windowBox(QSize inner, QPoint imageTopLeft) {
+    return {pixelsToTwips(qMax(1, inner.width() - imageTopLeft.x())),
+            pixelsToTwips(qMax(1, inner.height() - imageTopLeft.y()))};
 }
 
 QSize Form3::shownSizeFor(QSize pictureSize, qreal devicePixelRatio) {

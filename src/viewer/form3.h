@@ -4,8 +4,13 @@
 // slideshow builds it afresh for every picture; closing it always brings the main window back.
 // Beyond that, reached only by keys, the wheel and double-click: zoom and pan (ZoomImage), + and -
 // about the centre, 1 for 100 %, 0 for the fit, arrows pan while zoomed (at the fit <- and ->
-// browse); F11 fullscreen (F11 or Esc back to the window as it was); R and Shift+R turn the
-// picture a quarter, for viewing only. A new picture shows fitted and upright.
+// browse); F11 fullscreen (F11 or Esc back to the window as it was; during a slideshow the
+// following pictures come up fullscreen too); Esc out of the window closes it; R and Shift+R
+// turn the picture a quarter, for viewing only; L holds the view for the pictures browsed to.
+// A new picture shows fitted and upright, unless the view is held. A fitted picture follows the
+// window's size, decoded again at the new size; a zoomed one keeps the point at its centre.
+
+#include <QTimer>
 
 #include "platform/app_context.h"
 #include "platform/controls.h"
@@ -13,6 +18,8 @@
 #include "viewer/view/picture_notice.h"
 #include "viewer/view/status_overlay.h"
 #include "viewer/view/zoom_image.h"
+
+class QLabel;
 
 namespace quorvane {
 
@@ -32,9 +39,11 @@ public:
     // pixels) from Image1's top-left corner to its right and bottom edges, so no fitted picture
     // reaches behind the window's edge. At the design size that is 12780 x 8500 (852 x 567 px).
     static QSizeF fitBox(QSize inner, QPoint imageTopLeft);
-    // The box the shown picture is fitted into now, in twips: the screen in fullscreen, else
-    // fitBox of the window.
+    // The box the shown picture is fitted into now, in twips: the screen in fullscreen; fitBox
+    // of the window while it has the size it was built with; once resized or maximised, all the
+    // window shows from Image1's top-left corner to its right and bottom edges (windowBox).
     QSizeF shownBox() const;
+    static QSizeF windowBox(QSize inner, QPoint imageTopLeft);
 
     // What FitPicture asks the loader for when a freshly built full view shows a picture of
     // pictureSize, for prefetching the slideshow's next picture: the device pixels it is shown
@@ -59,6 +68,13 @@ public:
     // F11: the whole screen, black around the picture fitted to it; off: the window as it was.
     void setFullScreen(bool on);
     bool isFullScreenView() const { return fullScreen_; }
+    // L: browsing keeps the view's scale and the share of the picture at its centre.
+    void setViewHeld(bool held);
+    bool isViewHeld() const { return viewHeld_; }
+    // A short text in the window's top-right corner for kNoteMs; the text shown now, or empty.
+    static constexpr int kNoteMs = 1500;
+    void showNote(const QString& text);
+    QString shownNote() const;
 
     ZoomImage* Image1;
     PictureBox* Picture1;
@@ -70,9 +86,16 @@ protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void fitShown(const QString& path);
+    // The area the zoomed picture fills: Image1's designed place at the window's design size,
+    // once resized what windowBox covers, the whole window in fullscreen.
+    QRect viewArea() const;
+    // After a resize or a zoom back to the fit: a fitted picture whose box changed is fitted
+    // and decoded again.
+    void followWindow();
     bool zoomKey(int key, Qt::KeyboardModifiers modifiers);
 
     AppContext& ctx_;
@@ -82,6 +105,13 @@ private:
     QRect windowGeometry_;  // before fullscreen
     QString statusPath_;    // the picture and scale the overlay last told of
     double statusScale_ = 0;
+    QSize designSize_;      // the size the window is built with
+    QSizeF fittedBox_;      // the box the shown picture was fitted into
+    bool following_ = false;
+    bool followAgain_ = false;
+    bool viewHeld_ = false;
+    QLabel* note_;
+    QTimer noteTimer_;
 };
 
 }  // namespace quorvane

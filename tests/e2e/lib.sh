@@ -94,3 +94,19 @@ answer_file_dialog() {
 
 # A solid-colour picture of the given size: make_picture FILE WIDTH HEIGHT (magenta).
 make_picture() { "$PROBE" make "$1" "$2" "$3" 255 0 255; }
+
+# Starts a window manager (openbox) in the display and waits up to 10 s until it manages windows:
+# it then names itself on the root window (_NET_SUPPORTING_WM_CHECK). It ends with the run.
+start_window_manager() {
+  local deadline
+  command -v openbox >/dev/null || fail "no openbox: script/bootstrap installs it"
+  openbox --sm-disable >"${TMPDIR:-/tmp}/openbox-$$.log" 2>&1 &
+  window_manager=$!
+  deadline=$(( $(now_ms) + 10000 ))
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    kill -0 "$window_manager" 2>/dev/null || fail "openbox ended: $(cat "${TMPDIR:-/tmp}/openbox-$$.log")"
+    (( $(now_ms) < deadline )) || fail "openbox does not manage windows"
+    sleep 0.05
+  done
+  rm -f "${TMPDIR:-/tmp}/openbox-$$.log"
+}

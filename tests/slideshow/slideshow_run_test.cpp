@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include <QFile>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -274,6 +275,38 @@ TEST_F(RunningSlideshow, TheNextPictureIsDecodedAheadAndAChangedFileIsNoticed) {
     EXPECT_GT(centre.red(), 230);
     EXPECT_GT(centre.green(), 230);
     EXPECT_LT(centre.blue(), 30);  // yellow
+}
+
+TEST_F(RunningSlideshow, F11KeepsTheFollowingPicturesFullscreenUntilF11EscOrTheEnd) {
+    setEntries({a, b, c});
+    form4().Command2_Click();
+    const auto press = [this](Qt::Key key) { QTest::keyClick(form3(), key); };
+    const auto fullscreen = [this] { return form3() && form3()->isFullScreenView(); };
+
+    step();
+    EXPECT_FALSE(fullscreen()) << "a full view opens in its window";
+    press(Qt::Key_F11);
+    for (const QString& next : {b, c}) {
+        ASSERT_EQ(step(), next);
+        EXPECT_TRUE(fullscreen()) << "the next view comes up fullscreen";
+        EXPECT_EQ(form3()->geometry(), form3()->screen()->geometry());
+        EXPECT_TRUE(form3()->Image1->geometry().contains(QRect(QPoint(), form3()->size())));
+    }
+    press(Qt::Key_Escape);
+    form4().Command2_Click();  // again from the first
+    EXPECT_EQ(step(), a);
+    EXPECT_FALSE(fullscreen()) << "Esc ended it";
+    press(Qt::Key_F11);
+    press(Qt::Key_F11);
+    EXPECT_EQ(step(), b);
+    EXPECT_FALSE(fullscreen()) << "F11 again ended it";
+
+    press(Qt::Key_F11);
+    form4().Command3_Click();  // "stop"
+    form4().Command2_Click();
+    EXPECT_EQ(step(), a);
+    EXPECT_FALSE(fullscreen()) << "the show's stop ended it";
+    EXPECT_FALSE(app.ctx->slideshowFullScreen);
 }
 
 }  // namespace

@@ -67,6 +67,16 @@ void ZoomImage::setArea(QRect area, bool windowFits) {
     windowFits_ = windowFits;
 }
 
+void ZoomImage::followArea(QRect area) {
+    if (area == area_) return;
+    area_ = area;
+    if (!hasPicture() || viewport_.isFitted()) return;
+    viewport_.setView(QSizeF(area_.size()), devicePixelRatioF());
+    // Until the window fits the picture anew, the fit is where it hangs now.
+    if (windowFits_) viewport_.setFitPlace(QRectF(QPointF(), QSizeF(fittedGeometry_.size())));
+    changed();
+}
+
 void ZoomImage::pictureShown(QSize upright, int turns) {
     fittedGeometry_ = QRect(area_.topLeft(), size());
     header_ = Picture{picture().path, upright, {}, {}};
@@ -242,6 +252,12 @@ void ZoomImage::wheelAt(int angleDelta, QPointF at) {
 void ZoomImage::toggleAt(QPointF at) {
     if (!hasPicture()) return;
     viewport_.toggleAt(inArea(at));
+    changed();
+}
+
+void ZoomImage::holdView(const ZoomViewport::Held& view) {
+    if (!hasPicture()) return;
+    viewport_.hold(view);
     changed();
 }
 

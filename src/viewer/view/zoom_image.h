@@ -39,6 +39,9 @@ public:
     // picture is the window's own (this control sized and placed by the fit); else it is fitted
     // centred in the area and the area around it is black.
     void setArea(QRect area, bool windowFits);
+    // The area moved or changed its size (the window was resized): a zoomed view keeps the
+    // picture point at its centre there. The window refits a fitted picture itself.
+    void followArea(QRect area);
     // After the window has shown a picture fitted: its upright size and how it is turned.
     void pictureShown(QSize upright, int turns);
 
@@ -52,6 +55,8 @@ public:
     void panStep(int dx, int dy);
     void wheelAt(int angleDelta, QPointF at);
     void toggleAt(QPointF at);
+    // Gives the shown picture a view carried over from the one before (ZoomViewport::hold).
+    void holdView(const ZoomViewport::Held& view);
 
     // Hides the mouse pointer after kHidePointerMs without movement (fullscreen).
     void setHidesPointer(bool hides);

@@ -134,6 +134,26 @@ void ZoomViewport::turn(int quarters) {
     fit();
 }
 
+ZoomViewport::Held ZoomViewport::held() const {
+    const QSize picture = pictureSize();
+    if (fitted_ || picture.isEmpty()) return {};
+    const QPointF middle = pictureAt(centre());
+    return {false, scale_, {middle.x() / picture.width(), middle.y() / picture.height()}};
+}
+
+void ZoomViewport::hold(const Held& view) {
+    const QSize picture = pictureSize();
+    if (view.fitted || picture.isEmpty()) return fit();
+    const double scale = std::clamp(view.scale, minScale(), maxScale());
+    if (same(scale, fitScale())) return fit();
+    fitted_ = false;
+    scale_ = scale;
+    const QPointF middle(view.centreShare.x() * picture.width(),
+                         view.centreShare.y() * picture.height());
+    offset_ = centre() - middle * scale_;
+    keepInside();
+}
+
 void ZoomViewport::keepInside() {
     const QSizeF shown = QSizeF(pictureSize()) * scale_;
     const auto axis = [](double offset, double shown, double view) {

@@ -19,6 +19,15 @@ namespace quorvane {
 
 class ZoomViewport {
 public:
+    // A view carried over to another picture: fitted, or the scale and the picture point at the
+    // view's centre as a share of the (turned) picture's width and height.
+    struct Held {
+        bool fitted = true;
+        double scale = 1;
+        QPointF centreShare{0.5, 0.5};
+        friend bool operator==(const Held&, const Held&) = default;
+    };
+
     static constexpr double kNotchFactor = 1.25;  // one wheel notch, or one + / - key
     static constexpr int kNotchUnits = 120;       // a wheel notch in eighths of a degree
     static constexpr double kMaxZoom = 20;        // device pixels per picture pixel at most
@@ -67,6 +76,11 @@ public:
     void panBy(QPointF delta);      // moves the picture by delta logical pixels
     void panStep(int dx, int dy);   // an arrow key: -1, 0 or 1 each; shows more in that direction
     void turn(int quarters);        // +1 clockwise, -1 counter-clockwise
+
+    // The view as held(); hold() gives the present picture that view: fitted, or the same scale
+    // (within the limits) with the same share of the picture at the view's centre, kept inside.
+    Held held() const;
+    void hold(const Held& view);
 
 private:
     QPointF centre() const { return {view_.width() / 2, view_.height() / 2}; }

@@ -14,11 +14,15 @@
 #include <QThread>
 #include <functional>
 
+#include "platform/busy_scope.h"
 #include "platform/twips.h"
 #include "support/fake_platform.h"
+#include "support/streamed_pictures.h"
 #include "support/test_pictures.h"
+#include "support/vb_errors.h"
 #include "viewer/form1.h"
 #include "viewer/form3.h"
+#include "viewer/view/fit_picture.h"
 #include "viewer/view/tile_loader.h"
 #include "viewer/view/turning.h"
 
@@ -399,6 +403,149 @@ TEST_F(ZoomView, ARequestReplacedBeforeItStartsNeverDecodesAndOnlyTheNewestArriv
     EXPECT_EQ(arrived, 1) << "the replaced requests' tiles were thrown away";
     EXPECT_EQ(lastTile, QPoint(5, 0));
     EXPECT_GE(loader.dropped(), 4) << "at most the first started before it was replaced";
+}
+
+// Resizes the full view and lets the resize through; a refit decodes before it returns.
+void resizeTo(Form3& form3, QSize size) {
+    form3.resize(size);
+    QApplication::processEvents();
+}
+
+// Where a fitted 1600 x 1200 picture hangs in a full view resized to inner size `window`: fitted
+// by the rule of the load into all the window shows from Image1's place on.
+QRect fittedIn(QSize window) {
+    const QSizeF box(pixelsToTwips(window.width() - 8), pixelsToTwips(window.height() - 16));
+    return {QPoint(8, 16),
+            fitImageSize(PictureBox::outerSizeFor({1600, 1200}), box.width(), box.height())};
+}
+
+TEST_F(ZoomView, AFittedPictureFollowsTheWindowsSizeDecodedAgainAtIt) {
+    Form3& form3 = openFullView();
+    ZoomImage& image = *form3.Image1;
+    const qreal ratio = image.devicePixelRatioF();
+    const QSizeF designBox = Form3::fitBox(form3.size(), {8, 16});
+    EXPECT_EQ(image.geometry(),
+              QRect(QPoint(8, 16), fitImageSize(PictureBox::outerSizeFor({1600, 1200}),
+                                                designBox.width(), designBox.height())));
+    EXPECT_EQ(image.height(), 567) << "at load as before: fitted to 8500 twips";
+    for (const QSize window : {QSize(500, 350), QSize(1400, 900), QSize(300, 700)}) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 x %2").arg(window.width()).arg(window.height()).toStdString());
+        resizeTo(form3, window);
+        EXPECT_FALSE(image.isZoomed());
+        EXPECT_EQ(image.geometry(), fittedIn(window));
+        const QRect shown = image.geometry();
+        EXPECT_TRUE(shown.right() == window.width() - 1 || shown.bottom() == window.height() - 1)
+            << "reaches the window's edge";
+        EXPECT_LE(image.geometry().right(), window.width() - 1) << "cut at the window's edge";
+        EXPECT_LE(image.geometry().bottom(), window.height() - 1);
+        EXPECT_EQ(image.picture().pixels.size(),
+                  (QSizeF(image.size()) * ratio).toSize().boundedTo(image.visibleLimit()))
+            << "decoded again at the size shown, as much of it as a screen shows";
+    }
+    EXPECT_EQ(app->beeper->count, 0);
+}
+
+TEST_F(ZoomView, ZoomedAResizeKeepsTheCentreAnd0FitsThePresentWindow) {
+    Form3& form3 = openFullView();
+    ZoomImage& image = *form3.Image1;
+    press(form3, Qt::Key_1);
+    press(form3, Qt::Key_Right);
+    // The picture point at the middle of what the widget shows.
+    const auto centre = [&] {
+        return image.viewport().pictureAt({image.width() / 2.0, image.height() / 2.0});
+    };
+    const QPointF before = centre();
+    const QSize window(1000, 700);
+    resizeTo(form3, window);
+    EXPECT_TRUE(image.isZoomed());
+    EXPECT_EQ(image.geometry(), QRect(8, 16, 1000 - 8, 700 - 16))
+        << "the zoomed picture fills what the window shows from Image1's place";
+    EXPECT_NEAR(image.viewport().scale(), 1 / image.devicePixelRatioF(), 1e-9);
+    EXPECT_NEAR(centre().x(), before.x(), 1e-6);
+    EXPECT_NEAR(centre().y(), before.y(), 1e-6);
+
+    press(form3, Qt::Key_0);
+    EXPECT_FALSE(image.isZoomed());
+    EXPECT_EQ(image.geometry(), fittedIn(window)) << "0 fits the window as it is now";
+    EXPECT_EQ(image.picture().pixels.size(), (QSizeF(image.size()) * image.devicePixelRatioF())
+                                                 .toSize()
+                                                 .boundedTo(image.visibleLimit()));
+
+    // Below the fit the picture shows whole, centred in the area.
+    press(form3, Qt::Key_Minus);
+    press(form3, Qt::Key_Minus);
+    EXPECT_TRUE(image.isZoomed());
+    const QRectF whole = image.viewport().pictureRect();
+    const QRectF area(QPointF(), QSizeF(image.size()));
+    EXPECT_TRUE(area.contains(whole)) << "nothing cut off";
+    EXPECT_NEAR(whole.center().x(), area.center().x(), 1e-6);
+    EXPECT_NEAR(whole.center().y(), area.center().y(), 1e-6);
+}
+
+TEST_F(ZoomView, EscAbandonsALongDecodeThenLeavesFullscreenThenClosesTheView) {
+    // Inflating its 16384 rows takes a worker seconds.
+    const QString big = path("3 lang.png");
+    ASSERT_TRUE(testing::writePlainPng(big, {16384, 16384}, qRgb(1, 2, 3), {}, 4));
+    Form3& form3 = openFullView();
+    press(form3, Qt::Key_F11);
+    ASSERT_TRUE(form3.isFullScreenView());
+    bool pressed = false;
+    QTimer::singleShot(BusyScope::kCancelAfterMs + 100, [&] {
+        pressed = true;
+        QTest::keyClick(form3.windowHandle(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(testing::errorOf([&] { form3.browseTo(big); }), err::kInvalidPicture);
+    ASSERT_TRUE(pressed) << "the decode ended before Esc";
+    QApplication::processEvents();
+    EXPECT_TRUE(form3.isFullScreenView()) << "the first Esc only abandons the decode";
+    EXPECT_EQ(form3.Image1->picture().path, path("1 szene.png"));
+
+    press(form3, Qt::Key_Escape);
+    EXPECT_FALSE(form3.isFullScreenView());
+    EXPECT_TRUE(app->ctx->windows.isLoaded(Form3::kName));
+    press(form3, Qt::Key_Escape);
+    EXPECT_FALSE(app->ctx->windows.isLoaded(Form3::kName)) << "the third Esc closes the view";
+    EXPECT_TRUE(app->ctx->windows.get<Form1>().isVisible()) << "and the main window is back";
+}
+
+TEST_F(ZoomView, LHoldsTheScaleAndTheCentresShareAcrossStepsUntilLAgain) {
+    // A third picture of another size, after the two scenes.
+    ASSERT_TRUE(
+        testing::writePicture(path("3 szene.png"), testing::makeTestImage({2400, 1800}), "png"));
+    Form3& form3 = openFullView();
+    ZoomImage& image = *form3.Image1;
+    press(form3, Qt::Key_1);
+    press(form3, Qt::Key_Right);
+    press(form3, Qt::Key_Down);
+    const auto share = [&] {
+        const QSizeF view = image.viewport().view();
+        const QPointF at = image.viewport().pictureAt({view.width() / 2, view.height() / 2});
+        const QSize picture = image.viewport().pictureSize();
+        return QPointF(at.x() / picture.width(), at.y() / picture.height());
+    };
+    const QPointF held = share();
+    const double actual = 1 / image.devicePixelRatioF();
+
+    press(form3, Qt::Key_L);
+    EXPECT_TRUE(form3.isViewHeld());
+    EXPECT_EQ(form3.shownNote(), "Ansicht fest");
+    for (const char* next : {"2 szene.png", "3 szene.png"}) {
+        SCOPED_TRACE(next);
+        press(form3, Qt::Key_PageDown);
+        ASSERT_TRUE(waitUntil([&] { return form3.Caption() == path(next); }));
+        EXPECT_TRUE(image.isZoomed());
+        EXPECT_NEAR(image.viewport().scale(), actual, 1e-9) << "still 100 %";
+        EXPECT_NEAR(share().x(), held.x(), 1e-6);
+        EXPECT_NEAR(share().y(), held.y(), 1e-6);
+    }
+
+    press(form3, Qt::Key_L);
+    EXPECT_FALSE(form3.isViewHeld());
+    EXPECT_EQ(form3.shownNote(), "Ansicht frei");
+    press(form3, Qt::Key_PageUp);
+    ASSERT_TRUE(waitUntil([&] { return form3.Caption() == path("2 szene.png"); }));
+    EXPECT_FALSE(image.isZoomed()) << "released, the next picture shows fitted";
 }
 
 }  // namespace

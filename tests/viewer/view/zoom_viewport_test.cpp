@@ -259,5 +259,68 @@ TEST(ZoomViewport, AResizedViewRefitsAFittedPictureAndKeepsAZoomedCentre) {
     expectNear(zoom.pictureAt({400, 300}), middle, "the centre stays");
 }
 
+TEST(ZoomViewport, AHeldViewKeepsScaleAndTheCentresShareOnAPictureOfAnotherSize) {
+    struct Case {
+        const char* what;
+        QSize from, to;
+        QPointF centre;          // the picture point at the view's centre on `from`, before
+        double scale;            // asked on `to`
+        QPointF expectedCentre;  // on `to`, after
+    } cases[] = {
+        {"the same size: the same point", {1600, 1200}, {1600, 1200}, {400, 300}, 1, {400, 300}},
+        {"twice the size: the same share", {1600, 1200}, {3200, 2400}, {400, 900}, 1, {800, 1800}},
+        {"portrait after landscape", {1600, 1200}, {1200, 1600}, {800, 600}, 1, {600, 800}},
+        {"a share near an edge is kept inside the picture",
+         {1600, 1200},
+         {1000, 800},
+         {1200, 900},
+         1,
+         {600, 500}},
+        {"a picture too small to pan stays centred",
+         {1600, 1200},
+         {400, 300},
+         {400, 300},
+         1,
+         {200, 150}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZoomViewport from = viewOf(c.from);
+        from.actualSizeAt({400, 300});
+        from.panBy(QPointF(400, 300) - from.pictureRect().topLeft() - c.centre);
+        expectNear(from.pictureAt({400, 300}), c.centre, "the centre before");
+        const ZoomViewport::Held held = from.held();
+        EXPECT_FALSE(held.fitted);
+        EXPECT_NEAR(held.scale, 1, kNear);
+
+        ZoomViewport to = viewOf(c.to);
+        to.hold(held);
+        EXPECT_FALSE(to.isFitted());
+        EXPECT_NEAR(to.scale(), c.scale, kNear);
+        expectNear(to.pictureAt({400, 300}), c.expectedCentre, "the centre after");
+    }
+}
+
+TEST(ZoomViewport, AHeldViewKeepsItsLimitsAndAFittedOneFits) {
+    ZoomViewport fitted = viewOf({1600, 1200});
+    EXPECT_EQ(fitted.held(), ZoomViewport::Held{});
+    ZoomViewport to = viewOf({800, 3000});
+    to.actualSize();
+    to.hold(fitted.held());
+    EXPECT_TRUE(to.isFitted()) << "a fitted view fits the next picture";
+
+    ZoomViewport near = viewOf({1600, 1200});
+    near.zoomAt(100, {400, 300});  // at 20x, the most
+    ZoomViewport small = viewOf({100, 50});
+    small.hold(near.held());
+    EXPECT_NEAR(small.scale(), 20, kNear) << "20x, also for a picture the fit enlarges";
+    ZoomViewport huge = viewOf({16000, 12000});
+    huge.zoomAt(0.01, {400, 300});  // an eighth of its fit
+    ZoomViewport next = viewOf({1600, 1200});
+    next.hold(huge.held());
+    EXPECT_NEAR(next.scale(), next.minScale(), kNear) << "no smaller than the next one's least";
+    EXPECT_GT(next.minScale(), huge.scale());
+}
+
 }  // namespace
 }  // namespace quorvane
