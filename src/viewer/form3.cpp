@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QScreen>
 #include <QWheelEvent>
 #include <optional>
@@ -67,15 +66,6 @@ Form3::Form3(AppContext& ctx) : Window(ctx.windows, kName), ctx_(ctx) {
     connect(Image1, &ZoomImage::viewChanged, this, [this] {
         if (!Image1->isZoomed()) followWindow();
     });
-
-    note_ = new QLabel(this);  // short notes over the picture
-    note_->setObjectName("Note");
-    note_->setStyleSheet(QStringLiteral(
-        "background: rgba(0, 0, 0, 160); color: white; padding: 4px 8px; border-radius: 4px;"));
-    note_->hide();
-    noteTimer_.setSingleShot(true);
-    noteTimer_.setInterval(kNoteMs);
-    connect(&noteTimer_, &QTimer::timeout, note_, &QWidget::hide);
 }
 
 void Form3::Form_Load() {
@@ -268,7 +258,6 @@ void Form3::wheelEvent(QWheelEvent* event) {
 
 void Form3::resizeEvent(QResizeEvent* event) {
     Window::resizeEvent(event);
-    note_->move(width() - note_->width() - 8, 8);
     noErrorHandling([&] { followWindow(); });
 }
 
@@ -302,16 +291,10 @@ void Form3::setViewHeld(bool held) {
     showNote(held ? QStringLiteral("Ansicht fest") : QStringLiteral("Ansicht frei"));
 }
 
-void Form3::showNote(const QString& text) {
-    note_->setText(text);
-    note_->adjustSize();
-    note_->move(width() - note_->width() - 8, 8);
-    note_->show();
-    note_->raise();
-    noteTimer_.start();
-}
+// Short notes show where the position and scale do, and fade as they do.
+void Form3::showNote(const QString& text) { status->showText(text); }
 
-QString Form3::shownNote() const { return note_->isVisible() ? note_->text() : QString(); }
+QString Form3::shownNote() const { return status->isVisible() ? status->text() : QString(); }
 
 QSizeF Form3::fitBox(QSize inner, QPoint imageTopLeft) {
     return {qMin(kBoxWidth, pixelsToTwips(inner.width() - imageTopLeft.x())),

@@ -19,8 +19,6 @@
 #include "viewer/view/status_overlay.h"
 #include "viewer/view/zoom_image.h"
 
-class QLabel;
-
 namespace quorvane {
 
 class Form3 : public Window, public browsing::PictureWindow {
@@ -71,8 +69,8 @@ public:
     // L: browsing keeps the view's scale and the share of the picture at its centre.
     void setViewHeld(bool held);
     bool isViewHeld() const { return viewHeld_; }
-    // A short text in the window's top-right corner for kNoteMs; the text shown now, or empty.
-    static constexpr int kNoteMs = 1500;
+    // A short text in the status overlay, which fades as after a step; the text shown now, or
+    // empty.
     void showNote(const QString& text);
     QString shownNote() const;
 
@@ -105,13 +103,11 @@ private:
     QRect windowGeometry_;  // before fullscreen
     QString statusPath_;    // the picture and scale the overlay last told of
     double statusScale_ = 0;
-    QSize designSize_;      // the size the window is built with
-    QSizeF fittedBox_;      // the box the shown picture was fitted into
+    QSize designSize_;  // the size the window is built with
+    QSizeF fittedBox_;  // the box the shown picture was fitted into
     bool following_ = false;
     bool followAgain_ = false;
     bool viewHeld_ = false;
-    QLabel* note_;
-    QTimer noteTimer_;
 };
 
 }  // namespace quorvane

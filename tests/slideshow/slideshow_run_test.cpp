@@ -2,6 +2,7 @@
 // calling the step handler directly, except where the real timer's steps are the point.
 #include <stdio.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QScreen>
 #include <QSignalSpy>
@@ -280,7 +281,12 @@ TEST_F(RunningSlideshow, TheNextPictureIsDecodedAheadAndAChangedFileIsNoticed) {
 TEST_F(RunningSlideshow, F11KeepsTheFollowingPicturesFullscreenUntilF11EscOrTheEnd) {
     setEntries({a, b, c});
     form4().Command2_Click();
-    const auto press = [this](Qt::Key key) { QTest::keyClick(form3(), key); };
+    // Keys go to the full view as the window in front, where the main window's own F11 does not
+    // take them.
+    const auto press = [this](Qt::Key key) {
+        QApplication::setActiveWindow(form3());
+        QTest::keyClick(form3(), key);
+    };
     const auto fullscreen = [this] { return form3() && form3()->isFullScreenView(); };
 
     step();
