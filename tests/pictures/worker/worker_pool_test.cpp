@@ -242,8 +242,9 @@ long workersPeakKiB() {
 }
 
 // A whole-frame decoder takes memory for the whole frame whatever size is shown: a worker has
-// room for it that follows the machine's available memory. A lossless WebP of 16383 x 16383 (1 GB
-// in libwebp, beyond the worker's own address space) shows fitted.
+// room for it that follows the machine's available memory. A lossless WebP of 16383 x 16383, which
+// claims 1 GB at 4 bytes a pixel, more than the loader's decode limit, shows fitted. (Of one
+// colour, libwebp takes far less for it than it claims: the worker peaks at about 160 MiB.)
 TEST(WorkerRoom, ALosslessWebpOf16383SquareShowsFittedInTheWorkersRoom) {
     if (testing::kAddressSanitizer) GTEST_SKIP() << "the sanitizer holds the workers' heap";
     if (WorkerClient::availableBytes() < qint64(3) << 30)
