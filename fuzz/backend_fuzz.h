@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "pictures/core/backends.h"
+#include "pictures/core/limits.h"
 #include "pictures/picture_loader.h"
 #include "platform/errors.h"
 
@@ -29,6 +30,9 @@ constexpr qint64 kWholeFrameFuzzPixels = qint64(4096) * 4096;
 
 inline void fuzzBackend(const Backend& backend, const uint8_t* data, size_t size,
                         qint64 maxPixels = picture_loader::kMaxPixels) {
+    // A worker gives a whole frame room that follows the machine; here the backends run within
+    // the fuzzer's own memory limits, so a whole frame keeps the loader's limit.
+    limits::setWholeFrameBytes(limits::kMaxDecodedBytes);
     const QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     QBuffer buffer;

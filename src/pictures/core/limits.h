@@ -8,6 +8,8 @@
 // decompression bomb would take gigabytes.
 
 #include <QtGlobal>
+#include <algorithm>
+#include <atomic>
 
 namespace quorvane::limits {
 
@@ -23,5 +25,27 @@ constexpr qint64 kMaxDecodedBytes = qint64(128) << 20;
 // for a 24-megapixel photo, while a small file can claim 16000 x 16000 and make libjpeg take
 // 800 MB.
 constexpr qint64 kMaxWorkingBytes = qint64(512) << 20;
+
+// A decoder that cannot stream (lossless WebP, whose library holds the whole picture at 4 bytes a
+// pixel, and HEIC, AVIF and JPEG XL) takes memory for the whole frame whatever size is shown. In
+// a decoding worker that memory follows the machine: the window process reads how much is
+// available when it starts the worker and gives it wholeFrameCap of that, 80 %, at most 20 GiB
+// (what a photo or a scan needs, and no more than a desktop should give one picture), and never
+// less than kMaxDecodedBytes, the cap such a decoder had before it followed the machine.
+constexpr qint64 kMaxWholeFrameBytes = qint64(20) << 30;
+constexpr qint64 wholeFrameCap(qint64 availableBytes) {
+    return std::clamp(availableBytes / 5 * 4, kMaxDecodedBytes, kMaxWholeFrameBytes);
+}
+
+// The memory a whole-frame decoder may take for its frame in this process: a header that claims
+// more is refused before anything is allocated. kMaxDecodedBytes unless set: in the window
+// process, and in the fuzz targets, which run the backends in their own small limits. A decoding
+// worker sets it for each decode to the cap its address space was raised by.
+inline std::atomic<qint64>& wholeFrameBytesSetting() {
+    static std::atomic<qint64> bytes = kMaxDecodedBytes;
+    return bytes;
+}
+inline qint64 wholeFrameBytes() { return wholeFrameBytesSetting().load(); }
+inline void setWholeFrameBytes(qint64 bytes) { wholeFrameBytesSetting() = bytes; }
 
 }  // namespace quorvane::limits

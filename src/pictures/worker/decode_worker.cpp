@@ -1,6 +1,7 @@
 #include "pictures/worker/decode_worker.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -14,12 +15,15 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QRect>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "pictures/core/backends.h"
 #include "pictures/core/interruption.h"
+#include "pictures/core/limits.h"
 #include "pictures/picture_loader.h"
 #include "pictures/worker/animation_worker.h"
 #include "pictures/worker/sandbox.h"
@@ -105,6 +109,20 @@ bool send(const Reply& reply, int fd) {
 
 QSize sizeOf(std::int32_t width, std::int32_t height) { return QSize(width, height); }
 
+// The bytes this worker's address space may grow by for a whole-frame decode; 0: none.
+qint64 roomBytes = 0;
+
+// Whether the picture file `fd` is of a format whose decoder holds the whole frame, by its first
+// bytes as the loader picks its backend. Formats only Qt's plugins read keep the loader's limit.
+bool holdsWholeFrame(int fd) {
+    char head[64];
+    const ssize_t got = pread(fd, head, sizeof head, 0);
+    if (got <= 0) return false;
+    for (const pictures::Backend* backend : pictures::backends())
+        if (backend->recognises(QByteArrayView(head, got))) return !backend->streamsRows();
+    return false;
+}
+
 // While a decode runs, the only message that can come is its Cancel.
 bool cancelArrived() {
     pollfd p{kChannelFd, POLLIN, 0};
@@ -125,6 +143,15 @@ Reply answer(const Request& request, int fd, int& pixels) {
             reply.width = picture.size.width();
             reply.height = picture.size.height();
         } else if (request.op == Op::Decode) {
+            // A whole-frame decode runs in the room the window process gives it; any other in
+            // the worker's own address space, with the loader's limits.
+            if (roomBytes > 0 && !request.roomGiven && holdsWholeFrame(fd)) {
+                reply.needsRoom = 1;
+                file.close();
+                close(fd);
+                return reply;
+            }
+            limits::setWholeFrameBytes(request.roomGiven ? roomBytes : limits::kMaxDecodedBytes);
             Picture picture;
             picture.path = name;
             picture.size = sizeOf(request.width, request.height);
@@ -181,6 +208,9 @@ int serve() {
         }
         int pixels = -1;
         Reply reply = answer(request, fd, pixels);
+        // The frame's memory goes back to the system, so that the address space is back within
+        // the worker's own when the window process lowers the limit again.
+        if (request.roomGiven) malloc_trim(0);
         reply.retiring = sandbox::retires(cpuSeconds(), reply.midAnimation != 0) ? 1 : 0;
         const bool sent = send(reply, pixels);
         if (pixels >= 0) close(pixels);
@@ -198,9 +228,12 @@ std::optional<int> runIfRequested(int argc, char** argv) {
     // the window process's end does when that process ends.
     close_range(kChannelFd + 1, ~0U, 0);
 
+    roomBytes = std::max<qint64>(0, qEnvironmentVariable(kRoomVariable).toLongLong());
+    qunsetenv(kRoomVariable);
+
     QCoreApplication app(argc, argv);
     preload();
-    const sandbox::Layers layers = sandbox::lockDown(kChannelFd);
+    const sandbox::Layers layers = sandbox::lockDown(kChannelFd, {}, roomBytes);
     if (!layers.noNewPrivs || !layers.seccomp) {
         std::fprintf(stderr, "quorvane: the decoding worker could not lock itself down\n");
         _exit(1);

@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <initializer_list>
@@ -18,11 +19,12 @@ namespace quorvane::sandbox {
 
 namespace {
 
-bool setLimits() {
+bool setLimits(long long roomBytes) {
     const rlimit cpu{kCpuSeconds, kCpuSeconds + 1};  // SIGXCPU, then SIGKILL a second later
     bool ok = setrlimit(RLIMIT_CPU, &cpu) == 0;
     if constexpr (!kAddressSanitizer) {
-        const rlimit as{rlim_t(kAddressSpaceBytes), rlim_t(kAddressSpaceBytes)};
+        const rlimit as{rlim_t(kAddressSpaceBytes),
+                        rlim_t(kAddressSpaceBytes + std::max(0LL, roomBytes))};
         ok = setrlimit(RLIMIT_AS, &as) == 0 && ok;
     }
     return ok;
@@ -147,10 +149,10 @@ bool installSeccomp(int channel) {
 
 }  // namespace
 
-Layers lockDown(int channel, FileLayers only) {
+Layers lockDown(int channel, FileLayers only, long long roomBytes) {
     Layers layers;
     layers.noNewPrivs = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
-    layers.limits = setLimits();
+    layers.limits = setLimits(roomBytes);
     layers.landlockAbi = layers.noNewPrivs && only.landlock ? restrictLandlock() : 0;
     layers.seccomp = layers.noNewPrivs && only.seccomp && installSeccomp(channel);
     return layers;

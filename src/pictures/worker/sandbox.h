@@ -37,7 +37,9 @@ struct FileLayers {
 };
 
 // Locks the calling process down. `channel` is the one descriptor it may write and send to
-// (besides stderr, for diagnostics). Irreversible.
-Layers lockDown(int channel, FileLayers only = {});
+// (besides stderr, for diagnostics). Irreversible. The address space is kAddressSpaceBytes, and
+// its hard limit `roomBytes` more: only the window process raises the soft limit to it, for one
+// whole-frame decode at a time (the filter keeps the worker itself from changing its limits).
+Layers lockDown(int channel, FileLayers only = {}, long long roomBytes = 0);
 
 }  // namespace quorvane::sandbox

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QImage>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -43,12 +45,12 @@ constexpr qint64 kRecheckMs = 100;  // a worker near its processor time is looke
 // worker's heap is bounded by the sanitizer (the address space cannot be), a failed allocation
 // returns null as it would under the limit, leaks are not looked for (the worker ends without
 // cleaning up), and a report is not symbolised (that would start a process).
-std::vector<std::string> workerEnvironment() {
+std::vector<std::string> workerEnvironment(qint64 roomBytes) {
     std::vector<std::string> env;
     std::string asanOptions;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
-        if (entry.rfind(kChannelVariable, 0) == 0) continue;
+        if (entry.rfind(kChannelVariable, 0) == 0 || entry.rfind(kRoomVariable, 0) == 0) continue;
         if (kAddressSanitizer && entry.rfind("ASAN_OPTIONS=", 0) == 0) {
             asanOptions = entry.substr(13);
             continue;
@@ -56,6 +58,7 @@ std::vector<std::string> workerEnvironment() {
         env.push_back(entry);
     }
     env.push_back(std::string(kChannelVariable) + "=" + std::to_string(kChannelFd));
+    env.push_back(std::string(kRoomVariable) + "=" + std::to_string(roomBytes));
     if (kAddressSanitizer)
         env.push_back(
             "ASAN_OPTIONS=" + asanOptions + (asanOptions.empty() ? "" : ":") +
@@ -128,9 +131,43 @@ QByteArray sealedBytes(int memfd) {
     return bytes;
 }
 
+std::atomic<qint64>& availableOverride() {
+    static std::atomic<qint64> bytes = 0;
+    return bytes;
+}
+
+// The address space the worker `pid` has mapped, in bytes; -1 when it cannot be read.
+qint64 addressSpaceOf(pid_t pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (pid <= 0 || !status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
 }  // namespace
 
+qint64 WorkerClient::availableBytes() {
+    if (const qint64 set = availableOverride().load(); set > 0) return set;
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (!meminfo.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : meminfo.readAll().split('\n'))
+        if (line.startsWith("MemAvailable:"))
+            return line.mid(13).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+void WorkerClient::setAvailableBytes(qint64 bytes) { availableOverride() = bytes; }
+
 WorkerClient::~WorkerClient() { stop(); }
+
+void WorkerClient::giveRoom(bool room) {
+    if (pid_ <= 0 || roomBytes_ <= 0) return;
+    const auto own = rlim_t(sandbox::kAddressSpaceBytes);
+    const rlimit limit{room ? own + rlim_t(roomBytes_) : own, own + rlim_t(roomBytes_)};
+    prlimit(pid_, RLIMIT_AS, &limit, nullptr);
+}
 
 void WorkerClient::start() {
     if (pid_ > 0) return;
@@ -152,7 +189,10 @@ void WorkerClient::start() {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, child, kChannelFd);
 
-    const std::vector<std::string> env = workerEnvironment();
+    // The room follows the memory available now. Under AddressSanitizer the worker's heap is
+    // held to the sanitizer's limit instead, and whole frames keep the loader's limit.
+    const qint64 room = kAddressSanitizer ? 0 : limits::wholeFrameCap(availableBytes());
+    const std::vector<std::string> env = workerEnvironment(room);
     std::vector<char*> envp;
     envp.reserve(env.size() + 1);
     for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
@@ -169,6 +209,7 @@ void WorkerClient::start() {
     }
     pid_ = pid;
     channel_ = ends[0];
+    roomBytes_ = room;
 }
 
 bool WorkerClient::stop() {
@@ -317,7 +358,22 @@ bool WorkerClient::decodeRegion(Picture& picture, int fd, QRect region, QSize ou
     request.outWidth = out.width();
     request.outHeight = out.height();
     int pixels = -1;
-    const Reply reply = ask(request, fd, pixels, timeoutMsFor(picture.size), cancelled);
+    Reply reply = ask(request, fd, pixels, timeoutMsFor(picture.size), cancelled);
+    if (reply.needsRoom) {
+        // A whole-frame decode: the worker's address space grows by its room for this decode
+        // alone. Afterwards it is its own again, or, should the frame's memory not have gone
+        // back, the worker is replaced.
+        if (pixels >= 0) close(pixels);
+        request.roomGiven = 1;
+        giveRoom(true);
+        reply = ask(request, fd, pixels, timeoutMsFor(picture.size), cancelled);
+        if (addressSpaceOf(pid_) > sandbox::kAddressSpaceBytes) {
+            stop();
+            start();
+        } else {
+            giveRoom(false);
+        }
+    }
     if (reply.interrupted) {
         if (pixels >= 0) close(pixels);
         return false;

@@ -37,6 +37,17 @@ public:
     // The worker's process id, 0 while none runs.
     pid_t pid() const { return pid_; }
 
+    // The memory available on the machine, MemAvailable of /proc/meminfo in bytes (0 when it
+    // cannot be read), or what setAvailableBytes set. A worker is started with room for a
+    // whole-frame decode of limits::wholeFrameCap of it.
+    static qint64 availableBytes();
+    // Workers started from now on take their room from `bytes` instead; 0: from the machine
+    // again. For tests, which play machines with less memory.
+    static void setAvailableBytes(qint64 bytes);
+    // This worker's room, in bytes beyond its own address space; 0 when it has none (under
+    // AddressSanitizer, whose heap limit is its own).
+    qint64 roomBytes() const { return roomBytes_; }
+
     // Reads the header of the open picture file `fd` (the descriptor stays the caller's): the
     // picture's upright size. Throws VbError 481 for what the worker refuses or fails on, or
     // when it dies or hangs; it is then replaced.
@@ -68,9 +79,12 @@ private:
     // Kills the worker and collects it; whether it had been killed from outside already.
     bool stop();
     [[noreturn]] void replaceAndFail();
+    // Sets the worker's address space limit to its own, or to the hard limit with its room.
+    void giveRoom(bool room);
 
     pid_t pid_ = 0;
     int channel_ = -1;
+    qint64 roomBytes_ = 0;
 };
 
 }  // namespace quorvane

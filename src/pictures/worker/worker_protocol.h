@@ -15,6 +15,9 @@ namespace quorvane::worker_protocol {
 // started with it set decodes for its parent instead of showing windows.
 constexpr int kChannelFd = 3;
 constexpr char kChannelVariable[] = "QUORVANE_DECODE_CHANNEL";
+// The bytes a worker's address space may grow by for a whole-frame decode (limits::wholeFrameCap
+// of the memory the window process found available when it started the worker).
+constexpr char kRoomVariable[] = "QUORVANE_DECODE_ROOM";
 
 // Frames: an animation's frames at the shown size from firstFrame on, within budgetBytes, packed
 // as pictures::pack does in the memfd; imageWidth and imageHeight are each frame's size. A
@@ -32,6 +35,9 @@ struct Request {
     std::int32_t regionX = 0, regionY = 0, regionWidth = 0, regionHeight = 0;
     std::int32_t outWidth = -1, outHeight = -1;
     std::int32_t firstFrame = 0, budgetBytes = 0;  // Frames, delivered at outWidth x outHeight
+    // Decode: the window process has raised the worker's address space by its room for this
+    // decode (after a reply that asked for room).
+    std::uint32_t roomGiven = 0;
 };
 
 struct Reply {
@@ -43,6 +49,9 @@ struct Reply {
     std::uint32_t retiring = 0;      // the worker ends after this reply; start a new one
     std::uint32_t interrupted = 0;   // Decode: ended by a Cancel, no pixels
     std::uint32_t midAnimation = 0;  // Frames: the batch ends before the animation's last frame
+    // Decode: nothing decoded; the picture's format holds the whole frame, and the worker asks
+    // for the same request again with its room given.
+    std::uint32_t needsRoom = 0;
 };
 
 // Sends one message of `size` bytes over the channel `socket`, with the descriptor `fd` attached

@@ -9,24 +9,28 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <webp/encode.h>
 
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <thread>
 
+#include "pictures/core/limits.h"
 #include "pictures/picture_loader.h"
 #include "pictures/worker/sandbox.h"
 #include "pictures/worker/worker_client.h"
 #include "platform/errors.h"
 #include "support/heif_grid.h"
 #include "support/icc_profiles.h"
+#include "support/sanitizers.h"
 #include "support/streamed_pictures.h"
 #include "support/test_pictures.h"
 #include "support/vb_errors.h"
@@ -201,6 +205,97 @@ TEST(WorkerClientTimeout, GrowsWithThePicturesPixelsUpToTheProcessorTimeLimit) {
     EXPECT_EQ(WorkerClient::timeoutMsFor({16385, 16384}), 2 * WorkerClient::kTimeoutMs);
     EXPECT_EQ(WorkerClient::timeoutMsFor({32768, 32768}), 4 * WorkerClient::kTimeoutMs);
     EXPECT_EQ(WorkerClient::timeoutMsFor({65535, 65535}), sandbox::kCpuSeconds * 1000);
+}
+
+// A lossless WebP of one colour, `size` pixels large, from libwebp's encoder: a few dozen bytes,
+// which libwebp decodes into a buffer of the whole picture, 4 bytes a pixel.
+bool writeFlatLosslessWebp(const QString& path, QSize size) {
+    WebPConfig config;
+    WebPPicture picture;
+    if (!WebPConfigInit(&config) || !WebPPictureInit(&picture)) return false;
+    config.lossless = 1;
+    config.method = 0;
+    picture.use_argb = 1;
+    picture.width = size.width();
+    picture.height = size.height();
+    if (!WebPPictureAlloc(&picture)) return false;
+    std::fill_n(picture.argb, size_t(picture.argb_stride) * size_t(size.height()), 0xFF336699u);
+    WebPMemoryWriter writer;
+    WebPMemoryWriterInit(&writer);
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &writer;
+    const bool ok = WebPEncode(&config, &picture);
+    WebPPictureFree(&picture);
+    const bool written =
+        ok && writeBytes(path, QByteArray(reinterpret_cast<const char*>(writer.mem),
+                                          qsizetype(writer.size)));
+    WebPMemoryWriterClear(&writer);
+    return written && writer.size < 1024;
+}
+
+// The highest peak resident memory of the running workers, in KiB.
+long workersPeakKiB() {
+    long peak = 0;
+    for (pid_t pid : worker_pool::workerPids())
+        if (pid > 0) peak = std::max(peak, statusLine(pid, "VmHWM").split(' ').value(0).toLong());
+    return peak;
+}
+
+// A whole-frame decoder takes memory for the whole frame whatever size is shown: a worker has
+// room for it that follows the machine's available memory. A lossless WebP of 16383 x 16383, which
+// claims 1 GB at 4 bytes a pixel, more than the loader's decode limit, shows fitted. (Of one
+// colour, libwebp takes far less for it than it claims: the worker peaks at about 160 MiB.)
+TEST(WorkerRoom, ALosslessWebpOf16383SquareShowsFittedInTheWorkersRoom) {
+    if (testing::kAddressSanitizer) GTEST_SKIP() << "the sanitizer holds the workers' heap";
+    if (WorkerClient::availableBytes() < qint64(3) << 30)
+        GTEST_SKIP() << "needs about 3 GiB of available memory, the machine has "
+                     << (WorkerClient::availableBytes() >> 20) << " MiB";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("flat.webp"));
+    ASSERT_TRUE(writeFlatLosslessWebp(path, {16383, 16383}));
+    const QString small = dir.filePath(QStringLiteral("small.png"));
+    ASSERT_TRUE(writePicture(small, makeTestImage({64, 48}), "png"));
+    ASSERT_EQ(loadInWorker(small, {32, 24}).pixels.size(), QSize(32, 24));
+    const long before = workersPeakKiB();
+
+    const Picture picture = loadInWorker(path, {1017, 1017});
+    ASSERT_EQ(picture.size, QSize(16383, 16383));
+    ASSERT_EQ(picture.pixels.size(), QSize(1017, 1017));
+    EXPECT_EQ(picture.pixels.pixel(500, 500), qRgb(0x33, 0x66, 0x99));
+    const long peak = workersPeakKiB();
+    std::printf("16383 x 16383 lossless WebP fitted: worker peak %ld MiB (%ld MiB before)\n",
+                peak / 1024, before / 1024);
+    // libwebp reserves the whole frame, but touches only what a flat picture's rows need.
+    EXPECT_LE(peak * 1024,
+              sandbox::kAddressSpaceBytes + limits::wholeFrameCap(WorkerClient::availableBytes()));
+    // The worker is back within its own address space and shows a streamed picture.
+    ASSERT_EQ(loadInWorker(small, {32, 24}).pixels.size(), QSize(32, 24));
+}
+
+// On a machine with little memory available the room is small: a lossless WebP of a few bytes
+// that claims more than it is refused in the worker before anything is allocated, as one broken
+// picture, and the worker goes on.
+TEST(WorkerRoom, ALosslessWebpClaimingMoreThanTheRoomIsRefusedBeforeAllocating) {
+    if (testing::kAddressSanitizer) GTEST_SKIP() << "the sanitizer holds the workers' heap";
+    WorkerClient::setAvailableBytes(qint64(256) << 20);     // room: 204 MiB
+    for (pid_t pid : runningWorkers()) kill(pid, SIGKILL);  // their successors take that room
+    QTemporaryDir dir;
+    const QString bomb = dir.filePath(QStringLiteral("bomb.webp"));
+    ASSERT_TRUE(writeFlatLosslessWebp(bomb, {8192, 8192}));  // 256 MB in libwebp
+    const QString fits = dir.filePath(QStringLiteral("fits.webp"));
+    ASSERT_TRUE(writeFlatLosslessWebp(fits, {8192, 4096}));  // 128 MB
+    const QString small = dir.filePath(QStringLiteral("small.png"));
+    ASSERT_TRUE(writePicture(small, makeTestImage({64, 48}), "png"));
+    ASSERT_EQ(loadInWorker(small, {32, 24}).pixels.size(), QSize(32, 24));
+    const long before = workersPeakKiB();
+    const QSet<pid_t> workers = runningWorkers();
+
+    EXPECT_EQ(errorOf([&] { loadInWorker(bomb, {512, 512}); }), err::kInvalidPicture);
+    EXPECT_LE(workersPeakKiB() - before, 32 * 1024) << "refused before allocating";
+    EXPECT_EQ(runningWorkers(), workers) << "refused, not killed by its limit";
+    EXPECT_EQ(loadInWorker(fits, {512, 256}).pixels.size(), QSize(512, 256));
+    ASSERT_EQ(loadInWorker(small, {32, 24}).pixels.size(), QSize(32, 24));
+    WorkerClient::setAvailableBytes(0);
 }
 
 TEST_F(WorkerPool, WorkersRunUnderTheirFilterWithoutNewPrivileges) {

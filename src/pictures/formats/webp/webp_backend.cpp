@@ -70,13 +70,14 @@ QImage areaAveraged(const QImage& image, QSize out) {
 }
 
 // libwebp decodes a lossless bitstream into a buffer of the whole picture, 4 bytes a pixel,
-// whatever part or size is asked for: one that would take more than the decode limit is refused
-// before anything is allocated.
+// whatever part or size is asked for: one that would take more than a whole frame may
+// (limits::wholeFrameBytes, which follows the machine in a worker) is refused before anything is
+// allocated.
 void checkLosslessSize(const uint8_t* bytes, size_t size, QSize stored) {
     WebPBitstreamFeatures features;
     if (WebPGetFeatures(bytes, size, &features) != VP8_STATUS_OK) notAWebp();
     if (features.format == 2 &&
-        qint64(stored.width()) * stored.height() * 4 > limits::kMaxDecodedBytes)
+        qint64(stored.width()) * stored.height() * 4 > limits::wholeFrameBytes())
         notAWebp();
 }
 

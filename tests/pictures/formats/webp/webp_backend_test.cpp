@@ -11,6 +11,7 @@
 
 #include "pictures/backend_checks.h"
 #include "pictures/core/backends.h"
+#include "pictures/core/limits.h"
 #include "pictures/picture_loader.h"
 #include "platform/errors.h"
 
@@ -277,6 +278,34 @@ TEST(WebpBackendTest, LosslessLargerThanTheDecodeLimitIsRefusedBeforeDecoding) {
             ASSERT_EQ(image.size(), corner.size());
             EXPECT_EQ(image.pixel(5, 5), qRgb(0, 0, 0));
         }
+    }
+}
+
+// In a worker the limit is the room that worker's whole frames have (limits::wholeFrameBytes):
+// a stream up to it decodes, one past it is refused before decoding.
+TEST(WebpBackendTest, LosslessIsHeldToTheWholeFrameRoomThatIsSet) {
+    struct Room {
+        explicit Room(qint64 bytes) { limits::setWholeFrameBytes(bytes); }
+        ~Room() { limits::setWholeFrameBytes(limits::kMaxDecodedBytes); }
+        Room(const Room&) = delete;
+        Room& operator=(const Room&) = delete;
+    } room(qint64(192) << 20);
+    const struct {
+        QSize size;
+        bool refused;
+    } cases[] = {
+        {{8192, 6144}, false},  // 192 MB
+        {{8192, 6145}, true},
+        {{16383, 16383}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size.height());
+        const QByteArray file = flatLossless(c.size);
+        const QRect corner(0, 0, 16, 16);
+        QImage image;
+        const int error = errorOf([&] { image = decodeBytes(webpBackend(), file, {}, corner); });
+        EXPECT_EQ(error, c.refused ? err::kInvalidPicture : 0);
+        if (!c.refused) EXPECT_EQ(image.size(), corner.size());
     }
 }
 
