@@ -9,6 +9,10 @@
 // and their ratios follows Google Benchmark's table; the verdict is on the CPU time, which other
 // processes on a shared machine disturb less. The photos are made at start in a temporary
 // folder (--dir=FOLDER keeps them for the next run).
+//
+// The same fit on a screen with a profile of its own (Display P3, a common wide-gamut monitor's)
+// adds the conversion of the fitted pixels from sRGB into it, as the image control does once
+// when it first paints them; a second table gives what that costs over the fit without one.
 #include <benchmark/benchmark.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -24,10 +28,12 @@
 #include <string>
 #include <vector>
 
+#include "pictures/display_colour.h"
 #include "pictures/worker/worker_pool.h"
 #include "platform/controls.h"
 #include "platform/twips.h"
 #include "streamed_pictures.h"
+#include "support/icc_profiles.h"
 #include "viewer/view/fit_picture.h"
 
 using namespace quorvane;
@@ -76,6 +82,16 @@ void fit(benchmark::State& state, const QString& path, const Box& box) {
     for (auto _ : state) FitPicture(path, *window.P, *window.I, box.BW, box.BH);
 }
 
+// The fit, and the fitted pixels converted for a screen with `profile`.
+void fitForScreen(benchmark::State& state, const QString& path, const Box& box,
+                  const QByteArray& profile) {
+    Window window(box);
+    for (auto _ : state) {
+        FitPicture(path, *window.P, *window.I, box.BW, box.BH);
+        benchmark::DoNotOptimize(display_colour::fromSrgb(window.I->picture().pixels, profile));
+    }
+}
+
 void gdkPixbuf(benchmark::State& state, const QString& path, QSize shown) {
     const QByteArray file = QFile::encodeName(path);
     for (auto _ : state) {
@@ -113,6 +129,7 @@ int main(int argc, char** argv) {
     for (const QString& argument : app.arguments())
         if (argument.startsWith("--dir=")) folder = argument.mid(6);
     QDir().mkpath(folder);
+    const QByteArray screenProfile = testing::displayP3Profile();
 
     for (QSize photo : kPhotos) {
         const QString path = bench::ensurePicture(folder, "jpeg-" + nameOf(photo) + ".jpg",
@@ -121,13 +138,15 @@ int main(int argc, char** argv) {
             Window window(box);  // the size shown, for gdk-pixbuf
             FitPicture(path, *window.P, *window.I, box.BW, box.BH);
             const QSize shown = window.I->picture().pixels.size();
-            for (const char* way : {"quorvane", "gdk-pixbuf"}) {
+            for (const char* way : {"quorvane", "gdk-pixbuf", "screen-profile"}) {
+                const std::string name = caseName(photo, box, way);
                 auto* benchmark =
                     way == std::string("quorvane")
-                        ? benchmark::RegisterBenchmark(caseName(photo, box, way).c_str(), fit, path,
-                                                       box)
-                        : benchmark::RegisterBenchmark(caseName(photo, box, way).c_str(), gdkPixbuf,
-                                                       path, shown);
+                        ? benchmark::RegisterBenchmark(name.c_str(), fit, path, box)
+                    : way == std::string("gdk-pixbuf")
+                        ? benchmark::RegisterBenchmark(name.c_str(), gdkPixbuf, path, shown)
+                        : benchmark::RegisterBenchmark(name.c_str(), fitForScreen, path, box,
+                                                       screenProfile);
                 benchmark->Unit(benchmark::kMillisecond)
                     ->MeasureProcessCPUTime()
                     ->UseRealTime()
@@ -166,6 +185,21 @@ int main(int argc, char** argv) {
             std::printf("%-20s %10.1f %10.1f %7.2fx   %10.1f %10.1f %7.2fx (<= %.1f: %s)\n",
                         name.constData(), real, gdkReal, real / gdkReal, cpu, gdkCpu, cpu / gdkCpu,
                         kTarget, cpu / gdkCpu <= kTarget ? "met" : "MISSED");
+        }
+
+    std::printf("\nFitted without and with a screen profile (Display P3), minimum, ms\n");
+    std::printf("%-20s %10s %10s %8s   %10s %10s %8s\n", "case", "real", "profile", "extra", "cpu",
+                "profile", "extra");
+    for (QSize photo : kPhotos)
+        for (const Box& box : kBoxes) {
+            const auto plain = collector.minimum.find(caseName(photo, box, "quorvane"));
+            const auto profiled = collector.minimum.find(caseName(photo, box, "screen-profile"));
+            if (plain == collector.minimum.end() || profiled == collector.minimum.end()) continue;
+            const auto [real, cpu] = plain->second;
+            const auto [withReal, withCpu] = profiled->second;
+            const QByteArray name = (nameOf(photo) + "/" + box.key).toUtf8();
+            std::printf("%-20s %10.1f %10.1f %8.1f   %10.1f %10.1f %8.1f\n", name.constData(), real,
+                        withReal, withReal - real, cpu, withCpu, withCpu - cpu);
         }
     return 0;
 }

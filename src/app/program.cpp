@@ -5,6 +5,7 @@
 
 #include "app/module1.h"
 #include "app/windows.h"
+#include "pictures/display_colour.h"
 #include "pictures/worker/decode_worker.h"
 #include "pictures/worker/worker_pool.h"
 #include "platform/app_context.h"
@@ -12,6 +13,7 @@
 #include "platform/file_names.h"
 #include "platform/fonts.h"
 #include "platform/german.h"
+#include "platform/monitor_profile.h"
 
 namespace quorvane {
 
@@ -26,6 +28,8 @@ int runProgram(int argc, char** argv) {
     // The decoding workers get ready while the splash shows.
     worker_pool::start();
     fonts::install();
+    // The windows show the decoded sRGB pixels converted for the screen's profile, if it has one.
+    monitor_profile::setConversion(display_colour::fromSrgb);
 
     QTranslator qtGerman;
     installGermanTranslations(qtGerman);

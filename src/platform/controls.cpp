@@ -6,17 +6,24 @@
 #include <QScreen>
 
 #include "platform/errors.h"
+#include "platform/monitor_profile.h"
 #include "platform/twips.h"
 
 namespace quorvane {
 
 ImageControl::ImageControl(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_NoSystemBackground);
+    connect(&monitor_profile::watcher(), &monitor_profile::Watcher::changed, this, [this] {
+        scaled_ = {};
+        update();
+    });
 }
 
 void ImageControl::setPicture(Picture picture) {
     picture_ = std::move(picture);
     scaled_ = {};
+    screenPixels_ = {};
+    screenGeneration_ = -1;
     if (!stretch_ && !picture_.isEmpty()) resize(picture_.size);
     update();
     emit pictureChanged();
@@ -32,7 +39,18 @@ void ImageControl::showStretched(const QString& path, QImage pixels) {
 void ImageControl::showFrame(const QImage& pixels) {
     picture_.pixels = pixels;
     scaled_ = {};
+    screenPixels_ = {};
+    screenGeneration_ = -1;
     update();
+}
+
+const QImage& ImageControl::screenPixels() const {
+    const int generation = monitor_profile::generation();
+    if (screenGeneration_ != generation) {
+        screenPixels_ = monitor_profile::forScreen(picture_.pixels);
+        screenGeneration_ = generation;
+    }
+    return screenPixels_;
 }
 
 void ImageControl::setSizeTwips(double width, double height) {
@@ -59,10 +77,11 @@ void ImageControl::paintEvent(QPaintEvent*) {
                        qRound(region.width() * sx), qRound(region.height() * sy));
     if (target.isEmpty()) return;
     if (scaled_.size() != target.size()) {
-        scaled_ = picture_.pixels.size() == target.size()
-                      ? picture_.pixels
-                      : picture_.pixels.scaled(target.size(), Qt::IgnoreAspectRatio,
-                                               Qt::SmoothTransformation);
+        const QImage& pixels = screenPixels();
+        scaled_ =
+            pixels.size() == target.size()
+                ? pixels
+                : pixels.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         scaled_.setDevicePixelRatio(ratio);
     }
     QPainter painter(this);

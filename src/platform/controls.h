@@ -15,7 +15,9 @@ namespace quorvane {
 
 // Image control. With stretching off, a picture given to it sets its size to the picture's own;
 // with stretching on it keeps its size and scales the picture smoothly to it. Pixels decoded
-// for only a corner of the picture (Picture::region) are drawn in that corner.
+// for only a corner of the picture (Picture::region) are drawn in that corner. The pixels are kept
+// in sRGB as given, and shown converted into the screen's profile (platform/monitor_profile.h),
+// once for each pixels given and again when the profile changes.
 class ImageControl : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +33,8 @@ public:
     void setPicture(Picture picture);
     // Shows other pixels for the same picture (an animation's next frame): same size and place.
     void showFrame(const QImage& pixels);
+    // picture().pixels in the screen's colours, as painted.
+    const QImage& screenPixels() const;
 
     void setSizeTwips(double width, double height);
 
@@ -48,7 +52,9 @@ protected:
 private:
     bool stretch_ = false;
     Picture picture_;
-    QImage scaled_;  // picture_.pixels scaled to their place at the current size, made on paint
+    QImage scaled_;  // screenPixels() scaled to their place at the current size, made on paint
+    mutable QImage screenPixels_;
+    mutable int screenGeneration_ = -1;  // of the screen's profile screenPixels_ is for
 };
 
 // Picture box with a single-line border. With AutoSize on it sizes itself to its picture, and

@@ -28,6 +28,9 @@
 //                                  press in it starts a real X drag of the URIs (text/uri-list);
 //                                  prints "ready" once shown, then "dropped" or "refused";
 //                                  ends 5 s later, once the target surely has the data
+//   x11-probe rootbytes NAME FILE  sets the root window's property NAME to FILE's bytes (8-bit
+//                                  CARDINAL, as a screen's _ICC_PROFILE), of any length: xprop
+//                                  sets no more than 64 bytes
 #include <unistd.h>
 #include <xcb/xcb.h>
 // xcb's XKB header names a member `explicit`, a C++ keyword (libxcb 1.15); Qt includes it the same
@@ -368,6 +371,24 @@ int writeGif(int argc, char** argv) {
 
 }  // namespace
 
+// Sets an 8-bit CARDINAL property of the first screen's root window to a file's bytes.
+int setRootBytes(const char* name, const char* path) {
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly)) return 1;
+    const QByteArray bytes = file.readAll();
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) return 1;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_void_cookie_t set = xcb_change_property_checked(
+        connection, XCB_PROP_MODE_REPLACE, root, internAtom(connection, name), XCB_ATOM_CARDINAL, 8,
+        uint32_t(bytes.size()), bytes.constData());
+    xcb_generic_error_t* error = xcb_request_check(connection, set);
+    const bool ok = !error;
+    std::free(error);
+    xcb_disconnect(connection);
+    return ok ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     const QByteArray command = argc >= 2 ? QByteArray(argv[1]) : QByteArray();
     if (argc >= 3 && command == "grab") {
@@ -457,10 +478,11 @@ int main(int argc, char** argv) {
     }
     if (argc >= 7 && command == "cover") return cover(argc, argv);
     if (argc >= 5 && command == "drag") return drag(argc, argv);
+    if (argc >= 4 && command == "rootbytes") return setRootBytes(argv[2], argv[3]);
     std::fprintf(stderr,
                  "usage: x11-probe grab FILE | rect FILE R G B | make FILE W H R G B |\n"
                  "       crop IN OUT X Y W H | scene FILE W H VARIANT | close WINDOW |\n"
                  "       watch PREFIX | bells | clipboard TYPE | cover X Y W H MS |\n"
-                 "       drag X Y URI...\n");
+                 "       drag X Y URI... | rootbytes NAME FILE\n");
     return 64;
 }

@@ -88,6 +88,10 @@ QByteArray displayP3Profile() { return saved(displayP3()); }
 
 QByteArray srgbProfile() { return saved(cmsCreate_sRGBProfile()); }
 
+QByteArray swappedRedGreenProfile() {
+    return saved(rgbProfile({{0.30, 0.60, 1}, {0.64, 0.33, 1}, {0.15, 0.06, 1}}, srgbCurve()));
+}
+
 namespace {
 
 // The profile `source` (RGB or grey, read through `format`) resampled as a CLUT profile of

@@ -21,6 +21,9 @@ QByteArray linearGreyLutProfile();
 // plain (1 - C)(1 - K) formula read as sRGB.
 QByteArray cmykProfile();
 QByteArray srgbProfile();
+// A screen whose red and green colorants are sRGB's green and red, on sRGB's curve: sRGB red
+// converted into it comes out as full green, and green as red.
+QByteArray swappedRedGreenProfile();
 
 // The sRGB image converted into the RGB profile's colours (RGB32).
 QImage convertedFromSrgb(const QImage& srgb, const QByteArray& profile);

@@ -8,9 +8,10 @@ src=$(cd "$1" && pwd)
 
 # The windows: each is opened by its name through the window registry, never through its class.
 windows='viewer/form1.h viewer/form3.h media/form2.h slideshow/form4.h about/frm_about.h app/frm_splash.h'
-# The doors of pictures/ for the code outside it.
+# The doors of pictures/ for the code outside it. display_colour.h: the conversion of shown
+# pixels from sRGB into the screen's profile, which the program hands to the image controls.
 picture_doors='pictures/worker/worker_pool.h pictures/animation/animation_batch.h
-  pictures/picture_loader.h pictures/bundled_photo.h'
+  pictures/picture_loader.h pictures/bundled_photo.h pictures/display_colour.h'
 # Which file may include a window's header besides the window itself: the registry that builds
 # them all, and two windows that read what the design shares of another (the slideshow the size a
 # fresh full view shows its next picture at, the media player the main window's file dialog).

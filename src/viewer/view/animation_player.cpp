@@ -15,6 +15,7 @@
 #include "pictures/animation/animation_batch.h"
 #include "pictures/worker/worker_pool.h"
 #include "platform/errors.h"
+#include "platform/monitor_profile.h"
 #include "viewer/view/turning.h"
 #include "viewer/view/zoom_image.h"
 
@@ -33,6 +34,11 @@ public:
         connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
         connect(&control, &ImageControl::pictureChanged, this, [this] { start(); });
         if (zoom_) connect(zoom_, &ZoomImage::viewChanged, this, [this] { viewChanged(); });
+        // A zoomed view's part is converted here for the screen: again for a new profile.
+        connect(&monitor_profile::watcher(), &monitor_profile::Watcher::changed, this, [this] {
+            if (zoom_ && !zoom_->partPixels().isNull() && frames_.count(current_))
+                show(frames_.at(current_));
+        });
         control.window()->installEventFilter(this);
     }
     ~Player() override { *alive_ = false; }
@@ -163,8 +169,8 @@ void Player::received(const AnimationBatch& batch, bool ok, int first, QRect reg
     tick();
 }
 
-// A frame at the fitted size replaces the control's pixels; one of a zoomed view's part is
-// drawn over them.
+// A frame at the fitted size replaces the control's pixels, which the control shows in the
+// screen's colours; one of a zoomed view's part is drawn over them, converted here.
 void Player::show(const Frame& frame) {
     const QImage turned = turning::turnImage(frame.image, turns_);
     if (frame.region.isEmpty()) {
@@ -172,7 +178,8 @@ void Player::show(const Frame& frame) {
         if (zoom_) zoom_->showPart({}, {});
     } else if (zoom_) {
         const QSize upright = control_.picture().size;
-        zoom_->showPart(turned, turning::toTurned(frame.region, upright, turns_));
+        zoom_->showPart(monitor_profile::forScreen(turned),
+                        turning::toTurned(frame.region, upright, turns_));
     }
 }
 

@@ -33,7 +33,8 @@ class TileCache {
 public:
     explicit TileCache(qint64 budgetBytes) : budget_(budgetBytes) {}
 
-    // The tile, marked as just used; null when not kept.
+    // The tile in the screen's colours (converted from the sRGB tile kept, on its first use after
+    // it came or after the screen's profile changed), marked as just used; null when not kept.
     const QImage* find(const TileKey& key);
     bool contains(const TileKey& key) const { return index_.count(key) > 0; }
     // Keeps a tile (replacing one of the same key), dropping the oldest ones past the budget.
@@ -49,7 +50,12 @@ public:
     int count() const { return int(index_.size()); }
 
 private:
-    using Entry = std::pair<TileKey, QImage>;
+    struct Tile {
+        QImage pixels;        // as decoded, in sRGB; only these count against the budget
+        QImage shown;         // in the screen's colours: the same pixels, shared, without a profile
+        int generation = -1;  // of the screen's profile `shown` is for
+    };
+    using Entry = std::pair<TileKey, Tile>;
     void erase(std::list<Entry>::iterator it);
 
     qint64 budget_;

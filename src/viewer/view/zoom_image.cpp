@@ -303,7 +303,7 @@ void ZoomImage::paintView(QPainter& painter) {
     const double deviceScale = scale * ratio;
     painter.setRenderHint(QPainter::SmoothPixmapTransform, deviceScale < 1 - 1e-9);
     const QRectF clip(rect());
-    drawPart(painter, shown.pixels, QRectF(shown.shownRegion()), whole, scale, clip);
+    drawPart(painter, screenPixels(), QRectF(shown.shownRegion()), whole, scale, clip);
     if (!partPixels_.isNull())
         drawPart(painter, partPixels_, QRectF(partRegion_), whole, scale, clip);
     if (pixelsAreWhole() || playsFrames_) return;
