@@ -1,5 +1,9 @@
 // Stepping through a folder of 24-megapixel JPEGs in the real main window on the offscreen
 // platform, with keys sent as the window system sends them:
+//   - the first step after start: the program starts as from the command line on a picture in
+//     the middle of the folder (splash, then the main window), is left to be looked at for 1 s,
+//     and → is pressed with no step before it: from the key to the next picture painted
+//     (target: <= 12 ms, as for later steps);
 //   - a step to a neighbour decoded ahead: from the key to the picture painted, median and worst
 //     of 10 steps, each after its neighbours had time to decode ahead (target: median <= 16 ms);
 //   - the same step when nothing was decoded ahead, the time of one decode;
@@ -22,8 +26,10 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
+#include "app/module1.h"
 #include "app/windows.h"
 #include "generated_photos.h"
 #include "pictures/worker/decode_worker.h"
@@ -60,13 +66,28 @@ long programAndWorkersPeakKiB() {
 // Notes when Image1 is painted showing a given picture.
 class PaintWatch : public QObject {
 public:
+    static constexpr int kGiveUpMs = 10000;
+
     explicit PaintWatch(ImageControl& image) : image_(image) { image.installEventFilter(this); }
     // Runs events until Image1 was painted with path; the milliseconds since `since` started.
+    // A picture not painted within kGiveUpMs ends the measurement with its reason, rather than
+    // leaving it asleep for ever.
     qint64 waitFor(const QString& path, const QElapsedTimer& since) {
         expected_ = path;
         paintedAt_ = -1;
         since_ = &since;
-        while (paintedAt_ < 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        bool givenUp = false;
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [&givenUp] { givenUp = true; });
+        giveUp.start(kGiveUpMs);
+        while (paintedAt_ < 0 && !givenUp)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (paintedAt_ < 0) {
+            std::fprintf(stderr, "%s was not painted within %d ms; the window shows '%s'\n",
+                         qPrintable(path), kGiveUpMs, qPrintable(image_.picture().path));
+            std::exit(1);
+        }
         return paintedAt_;
     }
     bool eventFilter(QObject*, QEvent* event) override {
@@ -114,15 +135,30 @@ int main(int argc, char** argv) {
         return QStringLiteral("IMG_%1.jpg").arg(i, 3, 10, QChar('0'));
     });
 
-    auto platform = Platform::real({});
+    // The program starts as it does from a command line naming a picture in the middle of the
+    // folder: its arguments begin with the program's own name, which is not part of the command
+    // line the main window reads. Main shows the splash, then the main window with the picture.
+    const int firstAt = count / 2;
+    auto platform = Platform::real({args.value(0), pictures[firstAt]});
     AppContext ctx(*platform);
     registerWindows(ctx);
     worker_pool::start();
-    ctx.windows.Show(Form1::kName);
+    Main(ctx);
     Form1& form1 = ctx.windows.get<Form1>();
-    QTest::qWaitForWindowExposed(&form1);
+    // The shortcuts that take the keys are the window's: it must be the active one.
+    if (!QTest::qWaitForWindowActive(&form1) || form1.Tag != pictures[firstAt]) {
+        std::fprintf(stderr, "the main window did not start active on %s (it shows '%s')\n",
+                     qPrintable(pictures[firstAt]), qPrintable(form1.Tag));
+        return 1;
+    }
     PaintWatch paints(*form1.Image1);
     QElapsedTimer clock;
+
+    // The first step after start: the picture looked at for 1 s, then one key.
+    settle(1000);
+    clock.start();
+    QTest::keyClick(&form1, Qt::Key_Right);
+    const qint64 firstStep = paints.waitFor(pictures[firstAt + 1], clock);
 
     // One decode: a step to a picture nobody decoded ahead.
     picture_cache::setEnabled(false);
@@ -186,6 +222,9 @@ int main(int argc, char** argv) {
         fullAheads.push_back(fullPaints.waitFor(pictures[i], clock));
     }
 
+    std::printf(
+        "first step after start, from the command line's picture: %lld ms (target: <= 12 ms)\n",
+        firstStep);
     std::printf("one decode (no decode ahead), median of 3:  %.0f ms\n", decode);
     std::printf(
         "step to a neighbour decoded ahead, 10 steps: median %.0f ms, worst %lld ms "
