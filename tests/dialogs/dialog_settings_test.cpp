@@ -16,9 +16,9 @@
 
 #include "dialogs/common_dialog.h"
 #include "platform/file_chooser.h"
+#include "support/file_dialogs.h"
 #include "support/pictures.h"
 #include "support/qt_printers.h"
-#include "support/wait_until.h"
 
 namespace quorvane {
 namespace {
@@ -30,22 +30,7 @@ struct Opened {
     QList<QUrl> sidebar;
 };
 
-// Runs `answer` on the file dialog once it is open.
-void whenDialogOpens(std::function<void(QFileDialog*)> answer) {
-    QTimer::singleShot(0, [answer] {
-        QFileDialog* dialog = nullptr;
-        const bool open = testing::waitUntil(
-            [&] {
-                return (dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()));
-            },
-            5000);
-        if (!open) {
-            ADD_FAILURE() << "no file dialog opened";
-            return;
-        }
-        answer(dialog);
-    });
-}
+using testing::whenDialogOpens;
 
 // Every file below `folder`, as paths relative to it.
 QStringList filesBelow(const QString& folder) {

@@ -13,6 +13,7 @@
 #include "dialogs/common_dialog.h"
 #include "platform/errors.h"
 #include "platform/file_chooser.h"
+#include "support/file_dialogs.h"
 #include "support/pictures.h"
 #include "support/qt_printers.h"
 #include "support/wait_until.h"
@@ -20,22 +21,7 @@
 namespace quorvane {
 namespace {
 
-// Runs `answer` on the file dialog once it is open.
-void whenDialogOpens(std::function<void(QFileDialog*)> answer) {
-    QTimer::singleShot(0, [answer] {
-        QFileDialog* dialog = nullptr;
-        const bool open = testing::waitUntil(
-            [&] {
-                return (dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()));
-            },
-            5000);
-        if (!open) {
-            ADD_FAILURE() << "no file dialog opened";
-            return;
-        }
-        answer(dialog);
-    });
-}
+using testing::whenDialogOpens;
 
 void accept(QFileDialog* dialog) { static_cast<QDialog*>(dialog)->accept(); }
 
