@@ -14,6 +14,7 @@
 #include "pictures/core/limits.h"
 #include "pictures/formats/jp2/jp2_decoder.h"
 #include "pictures/formats/jp2/jp2_pixels.h"
+#include "pictures/formats/jp2/jp2_profile.h"
 #include "platform/errors.h"
 
 namespace quorvane::pictures {
@@ -28,24 +29,53 @@ std::int64_t ceilDivPow2(std::int64_t value, int power) {
     return (value + (std::int64_t(1) << power) - 1) >> power;
 }
 
-// The area on the reference grid at `reduction`: OpenJPEG rounds both edges up.
-QRect reducedArea(QRect area, int reduction) {
-    const std::int64_t x0 = ceilDivPow2(area.x(), reduction);
-    const std::int64_t y0 = ceilDivPow2(area.y(), reduction);
-    const std::int64_t x1 = ceilDivPow2(std::int64_t(area.x()) + area.width(), reduction);
-    const std::int64_t y1 = ceilDivPow2(std::int64_t(area.y()) + area.height(), reduction);
-    return QRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
+// How many samples one side of the clip has at `reduction`.
+std::int64_t samplesAt(std::int64_t side, int reduction) {
+    return std::max<std::int64_t>(1, (side + ((std::int64_t(1) << reduction) >> 1)) >> reduction);
 }
 
 // The most resolution levels that can be dropped with the clip still at least `out` pixels.
-int reductionFor(QRect clip, QSize out, int resolutions) {
+int reductionFor(QSize clip, QSize out, int resolutions) {
     int reduction = 0;
-    while (reduction + 1 < resolutions) {
-        const QSize smaller = reducedArea(clip, reduction + 1).size();
-        if (smaller.width() < out.width() || smaller.height() < out.height()) break;
+    while (reduction + 1 < resolutions && samplesAt(clip.width(), reduction + 1) >= out.width() &&
+           samplesAt(clip.height(), reduction + 1) >= out.height())
         ++reduction;
-    }
     return reduction;
+}
+
+// Where one side of the clip, `from` and `side` pixels of the reference grid, takes its `count`
+// samples at `reduction`. A reduced sample lies on the first full-resolution sample of the area
+// it stands for (the wavelet's low-pass sits on the even samples), so the middles of the clip's
+// `count` equal parts fall between reduced samples: sample j lies between index[j] and the next
+// one, weight[j] / 256 of the way. Indices count from `first`, the first reduced sample needed;
+// the picture has them from `lowest` up to `highest`.
+struct Axis {
+    std::int64_t first = 0, last = 0;
+    std::vector<int> index, weight;
+};
+
+Axis axisFor(std::int64_t from, std::int64_t side, int reduction, std::int64_t count,
+             std::int64_t lowest, std::int64_t highest) {
+    Axis axis;
+    const double scale = double(std::int64_t(1) << reduction);
+    std::vector<std::int64_t> at;
+    at.resize(size_t(count));
+    axis.weight.resize(size_t(count));
+    for (std::int64_t j = 0; j < count; ++j) {
+        const double middle = double(from) + (double(j) + 0.5) * double(side) / double(count);
+        const double q = std::clamp((middle - 0.5) / scale, double(lowest), double(highest));
+        std::int64_t i = std::int64_t(q);
+        int w = int(std::lround((q - double(i)) * 256));
+        if (w == 256) ++i, w = 0;
+        if (i >= highest) i = highest, w = 0;
+        at[size_t(j)] = i;
+        axis.weight[size_t(j)] = w;
+    }
+    axis.first = at.front();
+    axis.last = std::min(at.back() + 1, highest);
+    axis.index.resize(size_t(count));
+    for (size_t j = 0; j < at.size(); ++j) axis.index[j] = int(at[j] - axis.first);
+    return axis;
 }
 
 // The samples OpenJPEG allocates for the area at that reduction: its own tile buffer and the
@@ -61,6 +91,15 @@ qint64 sampleBytes(const opj_image_t& image, QRect area, int reduction) {
         bytes += width * height * 4 * 2;
     }
     return bytes;
+}
+
+// The file's ICC profile, read from its start; the device is at its start afterwards.
+QByteArray profile(QIODevice& device) {
+    const qint64 at = device.pos();
+    QByteArray icc;
+    if (device.seek(0) && !isCodestream(device.peek(4))) icc = jp2Profile(device);
+    if (!device.seek(at)) raise(err::kInvalidPicture);
+    return icc;
 }
 
 class Jp2Backend final : public Backend {
@@ -89,49 +128,71 @@ public:
     }
 
     Header readHeader(QIODevice& device) const override {
-        const Jp2Decoder decoder(device);
         Header header;
-        header.stored = decoder.size();
-        const opj_image_t& image = decoder.image();
-        // A CMYK picture's profile is applied while it decodes.
-        if (image.icc_profile_buf && image.icc_profile_len > 0 &&
-            image.color_space != OPJ_CLRSPC_CMYK)
-            header.iccProfile = QByteArray(reinterpret_cast<const char*>(image.icc_profile_buf),
-                                           qsizetype(image.icc_profile_len));
-        jp2Layout(image, !header.iccProfile.isEmpty());
+        {
+            const Jp2Decoder decoder(device);
+            header.stored = decoder.size();
+            // A CMYK picture's profile is applied while it decodes.
+            if (decoder.image().color_space != OPJ_CLRSPC_CMYK) header.iccProfile = profile(device);
+            jp2Layout(decoder.image(), !header.iccProfile.isEmpty());
+        }
         return header;
     }
 
     QImage decode(QIODevice& device, const Header& header, QRect clip, QSize out) const override {
+        const QByteArray icc = profile(device);
+        if (!device.seek(0)) raise(err::kInvalidPicture);
         Jp2Decoder decoder(device);
         if (decoder.size() != header.stored) decoder.fail("another size than its header's");
         const opj_image_t& image = decoder.image();
-        const QByteArray icc =
-            image.icc_profile_buf && image.icc_profile_len > 0
-                ? QByteArray(reinterpret_cast<const char*>(image.icc_profile_buf),
-                             qsizetype(image.icc_profile_len))
-                : QByteArray();
         const Jp2Layout layout = jp2Layout(image, !icc.isEmpty());
+        const int reduction = reductionFor(clip.size(), out, decoder.resolutions());
+        const std::int64_t step = std::int64_t(1) << reduction;
         // On the reference grid, where the picture may start away from its origin.
-        const QRect area = clip.translated(int(image.x0), int(image.y0));
-        const int reduction = reductionFor(area, out, decoder.resolutions());
-        if (sampleBytes(image, clip, reduction) > limits::wholeFrameBytes())
+        const std::int64_t x0 = image.x0, y0 = image.y0, x1 = image.x1, y1 = image.y1;
+        const Axis across =
+            axisFor(x0 + clip.x(), clip.width(), reduction, samplesAt(clip.width(), reduction),
+                    (x0 + step - 1) >> reduction, ((x1 + step - 1) >> reduction) - 1);
+        const Axis down =
+            axisFor(y0 + clip.y(), clip.height(), reduction, samplesAt(clip.height(), reduction),
+                    (y0 + step - 1) >> reduction, ((y1 + step - 1) >> reduction) - 1);
+        // The full-resolution area of those reduced samples, within the picture.
+        const QRect decoded(
+            int(std::max(across.first * step, x0) - x0), int(std::max(down.first * step, y0) - y0),
+            int(std::min((across.last + 1) * step, x1) - std::max(across.first * step, x0)),
+            int(std::min((down.last + 1) * step, y1) - std::max(down.first * step, y0)));
+        if (sampleBytes(image, decoded, reduction) > limits::wholeFrameBytes())
             decoder.fail("too large an area");
-        decoder.decode(clip, reduction);
+        decoder.decode(decoded, reduction);
+        const QRect grid(int(across.first), int(down.first), int(across.last - across.first + 1),
+                         int(down.last - down.first + 1));
+        const int width = int(across.index.size()), height = int(down.index.size());
+        if (width < out.width() || height < out.height()) decoder.fail("too few pixels");
 
-        const opj_image_t& decoded = decoder.image();
-        const QRect grid =
-            reducedArea(QRect(int(decoded.x0), int(decoded.y0), int(decoded.x1 - decoded.x0),
-                              int(decoded.y1 - decoded.y0)),
-                        reduction);
-        if (grid.width() < out.width() || grid.height() < out.height())
-            decoder.fail("fewer pixels than asked for");
-        Jp2Pixels pixels(decoded, layout, grid, icc);
-        AreaScaler scaler(grid.size(), out, decodedFormat(layout.alpha >= 0));
-        std::vector<QRgb> row(size_t(grid.width()));
-        for (int y = 0; y < grid.height(); ++y) {
+        Jp2Pixels pixels(decoder.image(), layout, grid, icc);
+        AreaScaler scaler(QSize(width, height), out, decodedFormat(layout.alpha >= 0));
+        std::vector<QRgb> upper(static_cast<size_t>(grid.width())), lower(upper.size()),
+            row(static_cast<size_t>(width));
+        int upperAt = -1, lowerAt = -1;  // the grid rows the two hold
+        for (int y = 0; y < height; ++y) {
             checkInterruption();
-            pixels.row(y, row.data());
+            const int wanted = down.index[size_t(y)];
+            const int next = std::min(wanted + 1, grid.height() - 1);
+            if (upperAt != wanted) {
+                if (lowerAt == wanted) {
+                    upper.swap(lower);
+                    std::swap(upperAt, lowerAt);
+                } else {
+                    pixels.row(wanted, upper.data());
+                    upperAt = wanted;
+                }
+            }
+            if (lowerAt != next) {
+                pixels.row(next, lower.data());
+                lowerAt = next;
+            }
+            blendedRow(upper.data(), lower.data(), grid.width(), across.index.data(),
+                       across.weight.data(), down.weight[size_t(y)], width, row.data());
             scaler.addRow(row.data());
         }
         return scaler.take();

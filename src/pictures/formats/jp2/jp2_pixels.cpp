@@ -167,4 +167,22 @@ void Jp2Pixels::row(int y, QRgb* out) {
     }
 }
 
+void blendedRow(const QRgb* upper, const QRgb* lower, int available, const int* column,
+                const int* weight, int rowWeight, int width, QRgb* out) {
+    const std::uint32_t down = std::uint32_t(rowWeight), up = 256 - down;
+    for (int x = 0; x < width; ++x) {
+        const int at = column[x], next = std::min(at + 1, available - 1);
+        const std::uint32_t right = std::uint32_t(weight[x]), left = 256 - right;
+        const QRgb corners[4] = {upper[at], upper[next], lower[at], lower[next]};
+        const std::uint32_t weights[4] = {left * up, right * up, left * down, right * down};
+        QRgb pixel = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            std::uint32_t sum = 1u << 15;
+            for (int k = 0; k < 4; ++k) sum += ((corners[k] >> shift) & 0xFF) * weights[k];
+            pixel |= (sum >> 16) << shift;
+        }
+        out[x] = pixel;
+    }
+}
+
 }  // namespace quorvane::pictures

@@ -59,4 +59,11 @@ private:
     std::vector<std::uint8_t> inks_;
 };
 
+// Rows resampled between the samples of a reduced resolution: output pixel x lies between
+// samples column[x] and column[x] + 1 (the last of the `available` repeated beyond), a fraction
+// weight[x] / 256 of the way, and between rows `upper` and `lower` a fraction rowWeight / 256.
+// Premultiplied ARGB in and out.
+void blendedRow(const QRgb* upper, const QRgb* lower, int available, const int* column,
+                const int* weight, int rowWeight, int width, QRgb* out);
+
 }  // namespace quorvane::pictures
