@@ -18,7 +18,7 @@ bool withinWorkingMemory(const uint8_t* data, size_t size) {
         const quorvane::pictures::Header header = backend.readHeader(buffer);
         buffer.seek(0);
         return backend.workingBytes(buffer, header) <= quorvane::limits::kMaxWorkingBytes;
-    } catch (const VbError&) {
+    } catch (const quorvane::VbError&) {
         return true;  // fuzzBackend() sees the same refusal
     }
 }
