@@ -50,37 +50,36 @@ bool isCodestream(QByteArrayView head) {
 
 Jp2Decoder::Jp2Decoder(QIODevice& device) : device_(device) {
     const QByteArray head = device.peek(4);
-    codec_ = opj_create_decompress(isCodestream(head) ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
-    stream_ = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
+    codec_.reset(opj_create_decompress(isCodestream(head) ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
+    stream_.reset(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
     if (!codec_ || !stream_) fail("OpenJPEG could not start");
-    opj_set_info_handler(codec_, ignoreMessage, nullptr);
-    opj_set_warning_handler(codec_, ignoreMessage, nullptr);
-    opj_set_error_handler(codec_, keepError, &lastError_);
-    opj_stream_set_user_data(stream_, &device_, nullptr);
-    opj_stream_set_user_data_length(stream_, OPJ_UINT64(std::max<qint64>(0, device.size())));
-    opj_stream_set_read_function(stream_, readBytes);
-    opj_stream_set_skip_function(stream_, skipBytes);
-    opj_stream_set_seek_function(stream_, seekTo);
+    opj_codec_t* codec = codec_.get();
+    opj_stream_t* stream = stream_.get();
+    opj_set_info_handler(codec, ignoreMessage, nullptr);
+    opj_set_warning_handler(codec, ignoreMessage, nullptr);
+    opj_set_error_handler(codec, keepError, &lastError_);
+    opj_stream_set_user_data(stream, &device_, nullptr);
+    opj_stream_set_user_data_length(stream, OPJ_UINT64(std::max<qint64>(0, device.size())));
+    opj_stream_set_read_function(stream, readBytes);
+    opj_stream_set_skip_function(stream, skipBytes);
+    opj_stream_set_seek_function(stream, seekTo);
 
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
-    if (!opj_setup_decoder(codec_, &parameters)) fail("OpenJPEG could not start");
+    if (!opj_setup_decoder(codec, &parameters)) fail("OpenJPEG could not start");
     if (opj_has_thread_support())
-        opj_codec_set_threads(codec_, std::clamp(opj_get_num_cpus(), 1, kMaxThreads));
-    if (!opj_read_header(stream_, codec_, &image_) || !image_ || image_->numcomps == 0 ||
-        image_->x1 <= image_->x0 || image_->y1 <= image_->y0)
+        opj_codec_set_threads(codec, std::clamp(opj_get_num_cpus(), 1, kMaxThreads));
+    opj_image_t* image = nullptr;
+    const bool read = opj_read_header(stream, codec, &image);
+    image_.reset(image);
+    if (!read || !image_ || image_->numcomps == 0 || image_->x1 <= image_->x0 ||
+        image_->y1 <= image_->y0)
         fail("no JPEG 2000 header");
     for (OPJ_UINT32 c = 0; c < image_->numcomps; ++c) {
         const opj_image_comp_t& comp = image_->comps[c];
         if (comp.dx == 0 || comp.dy == 0 || comp.prec == 0 || comp.prec > 31)
             fail("a component OpenJPEG cannot give");
     }
-}
-
-Jp2Decoder::~Jp2Decoder() {
-    if (image_) opj_image_destroy(image_);
-    if (codec_) opj_destroy_codec(codec_);
-    if (stream_) opj_stream_destroy(stream_);
 }
 
 QSize Jp2Decoder::size() const {
@@ -90,7 +89,7 @@ QSize Jp2Decoder::size() const {
 }
 
 int Jp2Decoder::resolutions() const {
-    opj_codestream_info_v2_t* info = opj_get_cstr_info(codec_);
+    opj_codestream_info_v2_t* info = opj_get_cstr_info(codec_.get());
     if (!info) return 1;
     OPJ_UINT32 fewest = 33;
     if (info->m_default_tile_info.tccp_info)
@@ -102,7 +101,7 @@ int Jp2Decoder::resolutions() const {
 
 Jp2Decoder::Layout Jp2Decoder::layout() const {
     Layout layout;
-    opj_codestream_info_v2_t* info = opj_get_cstr_info(codec_);
+    opj_codestream_info_v2_t* info = opj_get_cstr_info(codec_.get());
     if (!info) return layout;
     layout.tilesAcross = int(std::max<OPJ_UINT32>(1, info->tw));
     layout.tilesDown = int(std::max<OPJ_UINT32>(1, info->th));
@@ -121,15 +120,17 @@ Jp2Decoder::Layout Jp2Decoder::layout() const {
 }
 
 void Jp2Decoder::decode(QRect area, int reduction) {
-    if (!opj_set_decoded_resolution_factor(codec_, OPJ_UINT32(reduction)))
+    if (!opj_set_decoded_resolution_factor(codec_.get(), OPJ_UINT32(reduction)))
         fail("no such resolution");
     if (area != QRect(QPoint(), size()) &&
-        !opj_set_decode_area(codec_, image_, OPJ_INT32(image_->x0 + OPJ_UINT32(area.x())),
+        !opj_set_decode_area(codec_.get(), image_.get(),
+                             OPJ_INT32(image_->x0 + OPJ_UINT32(area.x())),
                              OPJ_INT32(image_->y0 + OPJ_UINT32(area.y())),
                              OPJ_INT32(image_->x0 + OPJ_UINT32(area.x() + area.width())),
                              OPJ_INT32(image_->y0 + OPJ_UINT32(area.y() + area.height()))))
         fail("no such area");
-    if (!opj_decode(codec_, stream_, image_) || !opj_end_decompress(codec_, stream_))
+    if (!opj_decode(codec_.get(), stream_.get(), image_.get()) ||
+        !opj_end_decompress(codec_.get(), stream_.get()))
         fail("the picture could not be decoded");
     for (OPJ_UINT32 c = 0; c < image_->numcomps; ++c) {
         const opj_image_comp_t& comp = image_->comps[c];

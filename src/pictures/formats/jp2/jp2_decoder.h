@@ -9,6 +9,7 @@
 #include <QIODevice>
 #include <QRect>
 #include <QString>
+#include <memory>
 
 namespace quorvane::pictures {
 
@@ -20,7 +21,6 @@ public:
     // Reads the main header from the device, which is at its start. Throws VbError 481 for a file
     // OpenJPEG cannot read.
     explicit Jp2Decoder(QIODevice& device);
-    ~Jp2Decoder();
     Jp2Decoder(const Jp2Decoder&) = delete;
     Jp2Decoder& operator=(const Jp2Decoder&) = delete;
 
@@ -49,10 +49,21 @@ public:
     [[noreturn]] void fail(const char* what) const;
 
 private:
+    // OpenJPEG's streams and codecs are the same type.
+    struct FreeStream {
+        void operator()(opj_stream_t* stream) const { opj_stream_destroy(stream); }
+    };
+    struct FreeCodec {
+        void operator()(opj_codec_t* codec) const { opj_destroy_codec(codec); }
+    };
+    struct FreeImage {
+        void operator()(opj_image_t* image) const { opj_image_destroy(image); }
+    };
     QIODevice& device_;
-    opj_stream_t* stream_ = nullptr;
-    opj_codec_t* codec_ = nullptr;
-    opj_image_t* image_ = nullptr;
+    // Freed whenever the constructor throws, too.
+    std::unique_ptr<opj_stream_t, FreeStream> stream_;
+    std::unique_ptr<opj_codec_t, FreeCodec> codec_;
+    std::unique_ptr<opj_image_t, FreeImage> image_;
     QString lastError_;
 };
 
