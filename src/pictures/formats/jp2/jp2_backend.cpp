@@ -145,7 +145,6 @@ public:
         Jp2Decoder decoder(device);
         if (decoder.size() != header.stored) decoder.fail("another size than its header's");
         const opj_image_t& image = decoder.image();
-        const Jp2Layout layout = jp2Layout(image, !icc.isEmpty());
         const int reduction = reductionFor(clip.size(), out, decoder.resolutions());
         const std::int64_t step = std::int64_t(1) << reduction;
         // On the reference grid, where the picture may start away from its origin.
@@ -169,6 +168,9 @@ public:
         const int width = int(across.index.size()), height = int(down.index.size());
         if (width < out.width() || height < out.height()) decoder.fail("too few pixels");
 
+        // The channel definitions and the palette apply while the picture decodes: only then
+        // are the components the picture's colours and opacity.
+        const Jp2Layout layout = jp2Layout(decoder.image(), !icc.isEmpty());
         Jp2Pixels pixels(decoder.image(), layout, grid, icc);
         AreaScaler scaler(QSize(width, height), out, decodedFormat(layout.alpha >= 0));
         std::vector<QRgb> upper(static_cast<size_t>(grid.width())), lower(upper.size()),
