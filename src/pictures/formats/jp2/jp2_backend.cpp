@@ -142,7 +142,7 @@ public:
     QImage decode(QIODevice& device, const Header& header, QRect clip, QSize out) const override {
         const QByteArray icc = profile(device);
         if (!device.seek(0)) raise(err::kInvalidPicture);
-        Jp2Decoder decoder(device);
+        Jp2Decoder decoder(device, true);
         if (decoder.size() != header.stored) decoder.fail("another size than its header's");
         const opj_image_t& image = decoder.image();
         const int reduction = reductionFor(clip.size(), out, decoder.resolutions());

@@ -48,7 +48,7 @@ bool isCodestream(QByteArrayView head) {
     return head.startsWith(QByteArrayView("\xFF\x4F\xFF\x51", 4));
 }
 
-Jp2Decoder::Jp2Decoder(QIODevice& device) : device_(device) {
+Jp2Decoder::Jp2Decoder(QIODevice& device, bool forPixels) : device_(device) {
     const QByteArray head = device.peek(4);
     codec_.reset(opj_create_decompress(isCodestream(head) ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
     stream_.reset(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
@@ -67,7 +67,7 @@ Jp2Decoder::Jp2Decoder(QIODevice& device) : device_(device) {
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
     if (!opj_setup_decoder(codec, &parameters)) fail("OpenJPEG could not start");
-    if (opj_has_thread_support())
+    if (forPixels && opj_has_thread_support())
         opj_codec_set_threads(codec, std::clamp(opj_get_num_cpus(), 1, kMaxThreads));
     opj_image_t* image = nullptr;
     const bool read = opj_read_header(stream, codec, &image);

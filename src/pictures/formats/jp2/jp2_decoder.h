@@ -19,8 +19,9 @@ bool isCodestream(QByteArrayView head);
 class Jp2Decoder {
 public:
     // Reads the main header from the device, which is at its start. Throws VbError 481 for a file
-    // OpenJPEG cannot read.
-    explicit Jp2Decoder(QIODevice& device);
+    // OpenJPEG cannot read. A decoder `forPixels` gets OpenJPEG's threads (they start with the
+    // decoder, so one that reads only the header goes without).
+    explicit Jp2Decoder(QIODevice& device, bool forPixels = false);
     Jp2Decoder(const Jp2Decoder&) = delete;
     Jp2Decoder& operator=(const Jp2Decoder&) = delete;
 
