@@ -348,6 +348,38 @@ TEST(Jp2BackendTest, ComponentsOfEveryKindMakeTheirColours) {
     }
 }
 
+// The JP2 file with its opacity marked premultiplied in the channel definition box.
+QByteArray withPremultipliedOpacity(QByteArray jp2) {
+    const qsizetype box = jp2.indexOf("cdef");
+    if (box < 0) return {};
+    const int channels = quint8(jp2[box + 4]) << 8 | quint8(jp2[box + 5]);
+    for (int i = 0; i < channels; ++i) {
+        const qsizetype type = box + 6 + 6 * i + 2;
+        if (jp2[type] == 0 && jp2[type + 1] == 1) jp2[type + 1] = 2;
+    }
+    return jp2;
+}
+
+// A channel definition can say the colours are premultiplied already: they are taken as they
+// are, not multiplied by the opacity once more.
+TEST(Jp2BackendTest, PremultipliedOpacityIsNotAppliedTwice) {
+    QImage premultipliedRgba(QSize(48, 32), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < premultipliedRgba.height(); ++y)
+        for (int x = 0; x < premultipliedRgba.width(); ++x) {
+            const int a = (x * 5 + y * 3) % 256;
+            premultipliedRgba.setPixel(
+                x, y, qRgba(x * 5 % 256 * a / 255, y * 8 % 256 * a / 255, 200 * a / 255, a));
+        }
+    // The stored samples are the premultiplied values themselves.
+    QImage stored = premultipliedRgba.copy();
+    ASSERT_TRUE(stored.reinterpretAsFormat(QImage::Format_ARGB32));
+    const QByteArray bytes = withPremultipliedOpacity(encode(stored.size(), rgbOf(stored, true)));
+    ASSERT_FALSE(bytes.isEmpty());
+    const QImage decoded = decodeWhole(bytes);
+    ASSERT_EQ(decoded.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(maxDifference(decoded, premultipliedRgba), 0);
+}
+
 TEST(Jp2BackendTest, EmbeddedProfileTravelsWithTheHeaderAndTheLoaderConvertsThroughIt) {
     const QImage source = photoLike(QSize(96, 64));
     const QByteArray profile = adobeRgbProfile();
