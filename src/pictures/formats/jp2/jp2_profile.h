@@ -1,5 +1,5 @@
 #pragma once
-// The ICC profile of a JP2 file, read from its colour specification box: OpenJPEG gives it only
+// The ICC profile of a JP2 file, read from its colour box (colr): OpenJPEG gives it only
 // once the whole picture is decoded, and the header must carry it before.
 
 #include <QByteArray>
