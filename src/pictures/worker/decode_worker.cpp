@@ -142,6 +142,7 @@ Reply answer(const Request& request, int fd, int& pixels) {
             const Picture picture = picture_loader::open(file, name);
             reply.width = picture.size.width();
             reply.height = picture.size.height();
+            reply.scalable = picture.scalable ? 1 : 0;
         } else if (request.op == Op::Decode) {
             // A whole-frame decode runs in the room the window process gives it; any other in
             // the worker's own address space, with the loader's limits.
