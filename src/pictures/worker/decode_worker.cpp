@@ -50,7 +50,8 @@ void dropWarnings(QtMsgType type, const QMessageLogContext& context, const QStri
 }
 
 // Loads every image plugin with the libraries behind it, and runs each decoder once on a tiny
-// picture of its format (or on bytes that are none), so that nothing is loaded after lock-down.
+// picture of its format (or on bytes that are none), and prepares every backend, so that nothing
+// is loaded after lock-down.
 void preload() {
     handlerBeforePreload = qInstallMessageHandler(dropWarnings);
     QImage tiny(2, 2, QImage::Format_ARGB32);
@@ -69,6 +70,8 @@ void preload() {
         if (reader.canRead()) reader.read();
     }
     qInstallMessageHandler(handlerBeforePreload);
+    // The backends prepare their libraries (plugins, fonts) while files can still be read.
+    pictures::backends();
 }
 
 // The decoded pixels in a sealed memfd: the receiver can rely on its size staying.
