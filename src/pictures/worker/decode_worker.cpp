@@ -26,6 +26,7 @@
 #include "pictures/core/limits.h"
 #include "pictures/picture_loader.h"
 #include "pictures/worker/animation_worker.h"
+#include "pictures/worker/font_folders.h"
 #include "pictures/worker/sandbox.h"
 #include "pictures/worker/worker_protocol.h"
 #include "platform/errors.h"
@@ -236,8 +237,9 @@ std::optional<int> runIfRequested(int argc, char** argv) {
     qunsetenv(kRoomVariable);
 
     QCoreApplication app(argc, argv);
+    const std::vector<std::string> fonts = font_folders::prepare();
     preload();
-    const sandbox::Layers layers = sandbox::lockDown(kChannelFd, {}, roomBytes);
+    const sandbox::Layers layers = sandbox::lockDown(kChannelFd, {}, roomBytes, fonts);
     if (!layers.noNewPrivs || !layers.seccomp) {
         std::fprintf(stderr, "quorvane: the decoding worker could not lock itself down\n");
         _exit(1);

@@ -391,5 +391,68 @@ TEST_F(WorkerPool, AHostileDecoderFailsAsABrokenPictureAndLeavesNoTrace) {
     }
 }
 
+// Lines of text in other fonts than the one the worker drew before its lock-down, each in its
+// own band of 40 rows: the worker opens their files from the system's fonts.
+TEST_F(WorkerPool, AnSvgsTextShowsInTheWorkerInEachFontAsInThisProcess) {
+    const char* fonts[][2] = {
+        {"sans-serif", "normal"}, {"serif", "italic"}, {"monospace", "bold"}, {"serif", "bold"}};
+    QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="240" height="160">)"
+                     R"(<rect width="240" height="160" fill="white"/>)";
+    int band = 0;
+    for (const auto& [family, style] : fonts)
+        svg +=
+            QStringLiteral(R"(<text x="4" y="%1" font-size="28" font-family="%2" %3>WgQ%4</text>)")
+                .arg(++band * 40 - 10)
+                .arg(QLatin1String(family))
+                .arg(QLatin1String(std::strcmp(style, "bold") == 0 ? "font-weight=\"bold\""
+                                                                   : "font-style=\"italic\""))
+                .arg(band)
+                .toUtf8();
+    svg += "</svg>";
+    const QString path = dir.filePath(QStringLiteral("text.svg"));
+    ASSERT_TRUE(writeBytes(path, svg));
+    const Picture shown = loadInWorker(path, {240, 160});
+    ASSERT_EQ(shown.pixels.size(), QSize(240, 160));
+    Picture here = picture_loader::open(path);
+    picture_loader::decode(here, {240, 160});
+    EXPECT_EQ(shown.pixels.convertToFormat(QImage::Format_ARGB32),
+              here.pixels.convertToFormat(QImage::Format_ARGB32));
+    for (int b = 0; b < band; ++b) {
+        int dark = 0;
+        for (int y = b * 40; y < b * 40 + 40; ++y)
+            for (int x = 0; x < 240; ++x)
+                if (qGray(shown.pixels.pixel(x, y)) < 100) ++dark;
+        EXPECT_GT(dark, 150) << fonts[b][0] << " " << fonts[b][1];
+    }
+}
+
+// The worker may read the system's fonts, and no other file: not fontconfig's own settings, not
+// the system's or the user's files. A font file itself it reads.
+TEST_F(WorkerPool, AWorkerThatReadsFontsReadsNoOtherFile) {
+    ASSERT_TRUE(QImageReader::supportedImageFormats().contains("qvhostile"))
+        << "the test plugin is on QT_PLUGIN_PATH";
+    const QString secret = dir.filePath(QStringLiteral("home/.ssh/id_secret"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("home/.ssh")));
+    ASSERT_TRUE(writeBytes(secret, "key material\n"));
+    const QString font = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_TRUE(QFile::exists(font)) << "fonts-dejavu-core";
+    const std::pair<QString, bool> files[] = {
+        {secret, false},
+        {QStringLiteral("/etc/passwd"), false},
+        {QStringLiteral("/etc/fonts/fonts.conf"), false},
+        {QStringLiteral("/usr/share/doc/fontconfig/copyright"), false},
+        {font, true},
+    };
+    for (const auto& [target, readable] : files) {
+        SCOPED_TRACE(target.toStdString());
+        const QString file = dir.filePath(QStringLiteral("read.qvh"));
+        ASSERT_TRUE(writeBytes(file, "QVHOSTILE read " + target.toUtf8()));
+        EXPECT_EQ(errorOf([&] {
+                      loadInWorker(file, {4, 4});
+                  }),
+                  readable ? 0 : err::kInvalidPicture);
+    }
+}
+
 }  // namespace
 }  // namespace quorvane
