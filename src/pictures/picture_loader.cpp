@@ -56,6 +56,8 @@ QSize headerSize(QImageReader& reader) {
 QSize checkedHeader(QImageReader& reader, const QString& path) {
     // canRead() first: after size() some readers (ICO) no longer find their header.
     if (!reader.canRead()) picture_file::refuse(path);
+    // SVG is the SVG backend's alone: what it does not take, Qt's SVG Tiny plugin does not show.
+    if (reader.format().startsWith("svg")) picture_file::refuse(path);
     const QSize stored = headerSize(reader);
     // Qt's readers make the whole image.
     if (!picture_file::plausible(stored)) picture_file::refuse(path);

@@ -9,6 +9,8 @@ namespace quorvane::pictures::svg_head {
 
 namespace {
 
+constexpr qsizetype kHeadSize = 64;  // the bytes the loader shows a backend
+
 bool startsWith(QByteArrayView text, QByteArrayView prefix, Qt::CaseSensitivity cs) {
     if (text.size() < prefix.size()) return false;
     for (qsizetype i = 0; i < prefix.size(); ++i) {
@@ -28,9 +30,12 @@ bool startsAs(QByteArrayView text, QByteArrayView word, Qt::CaseSensitivity cs) 
 }  // namespace
 
 bool showsSvgText(QByteArrayView text) {
+    const QByteArrayView whole = text;
     if (text.startsWith("\xEF\xBB\xBF")) text = text.sliced(3);
     while (!text.isEmpty() && std::isspace(static_cast<unsigned char>(text.front())))
         text = text.sliced(1);
+    // A head of white space alone, the file going on beyond it: the document may start later.
+    if (text.isEmpty()) return whole.size() >= kHeadSize;
     if (text.size() < 2 || text.front() != '<') return false;
     const QByteArrayView rest = text.sliced(1);
     return startsAs(rest, "?xml", Qt::CaseSensitive) || startsAs(rest, "!--", Qt::CaseSensitive) ||

@@ -7,7 +7,7 @@
 namespace quorvane::pictures::svg_head {
 
 // Text that starts, after a byte order mark and white space, with an XML declaration, a
-// comment, a document type or an <svg> element.
+// comment, a document type or an <svg> element; or a whole head (64 bytes) of white space.
 bool showsSvgText(QByteArrayView text);
 
 // `head` (the file's first 64 bytes, or all of a shorter file) as SVG text or as gzip of it.

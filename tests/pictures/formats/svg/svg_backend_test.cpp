@@ -75,6 +75,8 @@ TEST(SvgBackendTest, RecognisesSvgTextAndSvgzAndNothingElse) {
         {"prefixed root", "<svg:svg xmlns:svg=\"http://www.w3.org/2000/svg\">", true},
         {"svgz", gzipped(halves()).first(64), true},
         {"svgz of a short file", gzipped("<svg/>"), true},
+        {"white space, the file going on", QByteArray(64, ' '), true},
+        {"a short file of white space", "  \n ", false},
         {"html", "<html><body>", false},
         {"svg-like word", "<svgfoo>", false},
         {"plain text", "svg is a format", false},
@@ -180,6 +182,20 @@ TEST_F(SvgFileTest, TheLoaderDrawsAZoomedRegionBeyond100PercentAtItsScale) {
     // Fitted into a box larger than its own size, it is drawn at the box's size.
     picture_loader::decode(picture, QSize(800, 400));
     EXPECT_EQ(picture.pixels.size(), QSize(800, 400));
+}
+
+TEST_F(SvgFileTest, AnAnimationShowsItsFirstStateAndLateMarkupShowsToo) {
+    const QByteArray animated =
+        QByteArray(kOpen) +
+        R"(width="40" height="20"><rect width="20" height="20" fill="#ff0000">)"
+        R"(<animate attributeName="x" from="0" to="20" dur="1s" fill="freeze"/></rect></svg>)";
+    const QByteArray late = QByteArray(100, ' ') + '\n' + halves(QSize(40, 20));
+    for (const QByteArray& svg : {animated, late}) {
+        Picture picture = picture_loader::open(write("drawing.svg", svg));
+        picture_loader::decode(picture, QSize(40, 20));
+        EXPECT_TRUE(isRed(picture.pixels.pixel(2, 10)));
+        EXPECT_FALSE(isRed(picture.pixels.pixel(37, 10)));
+    }
 }
 
 TEST_F(SvgFileTest, TruncatedAndCorruptFilesAre481) {
