@@ -66,7 +66,7 @@ Handle parse(const QByteArray& bytes) {
 
 QByteArray contents(QIODevice& device) {
     if (device.size() > kMaxFileBytes) notReadable();
-    const QByteArray bytes = device.read(kMaxFileBytes);
+    QByteArray bytes = device.read(kMaxFileBytes);
     if (bytes.isEmpty()) notReadable();
     return bytes;
 }
