@@ -5,7 +5,7 @@
 # - zoomed to 800 % and beyond it is drawn anew at that scale: the edge between the halves stays
 #   one screen pixel wide (enlarged from 100 % it would be 8 pixels of mixed colour);
 # - a cut short SVG and a broken SVGZ beside it each give one beep when stepped onto, and the
-#   program goes on.
+#   program goes on, and no library's message about them reaches the terminal.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 run_under_xvfb 1280x1024
@@ -52,7 +52,7 @@ fitted_in() {
   echo $(( rw + bw ))
 }
 
-"$QUORVANE" "$work/1.svg" &
+"$QUORVANE" "$work/1.svg" 2>"$work/stderr" &
 program=$!
 main=$(wait_for windows_titled "Quorvane - $work/1.svg" 20) || fail "no main window"
 sleep 0.5
@@ -110,4 +110,7 @@ sleep 0.5
 fitted_in "$main" >/dev/null
 kill "$program" 2>/dev/null || true
 wait "$program" 2>/dev/null || true
+# What librsvg and the libraries under it say about the broken files stays in the workers.
+! grep -i -E 'rsvg|svg|xml|fontconfig|glib|pango|cairo' "$work/stderr" ||
+  fail "the libraries spoke on the terminal"
 echo "1 passed, 0 failed"
