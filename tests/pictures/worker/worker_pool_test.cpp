@@ -391,6 +391,24 @@ TEST_F(WorkerPool, AHostileDecoderFailsAsABrokenPictureAndLeavesNoTrace) {
     }
 }
 
+// A vector picture is known as such from the worker's header, and a region of it comes back
+// drawn at 800 %, beyond its own pixels: the edge between its halves one pixel wide.
+TEST_F(WorkerPool, ARegionOfAnSvgComesBackDrawnAtItsScaleBeyond100Percent) {
+    const QString path = dir.filePath(QStringLiteral("halves.svg"));
+    ASSERT_TRUE(writeBytes(path, R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" )"
+                                 R"(height="100"><rect width="100" height="100" fill="red"/>)"
+                                 R"(<rect x="100" width="100" height="100" fill="blue"/></svg>)"));
+    Picture picture = worker_pool::open(path);
+    EXPECT_EQ(picture.size, QSize(200, 100));
+    ASSERT_TRUE(picture.scalable);
+    ASSERT_TRUE(worker_pool::decodeRegion(picture, QRect(90, 40, 20, 10), QSize(160, 80)));
+    ASSERT_EQ(picture.pixels.size(), QSize(160, 80));
+    EXPECT_EQ(picture.region, QRect(90, 40, 20, 10));
+    const QImage image = picture.pixels.convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(image.pixel(79, 40), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(80, 40), qRgb(0, 0, 255));
+}
+
 // Lines of text in other fonts than the one the worker drew before its lock-down, each in its
 // own band of 40 rows: the worker opens their files from the system's fonts.
 TEST_F(WorkerPool, AnSvgsTextShowsInTheWorkerInEachFontAsInThisProcess) {
