@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <webp/encode.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -407,6 +408,41 @@ TEST_F(WorkerPool, ARegionOfAnSvgComesBackDrawnAtItsScaleBeyond100Percent) {
     const QImage image = picture.pixels.convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(image.pixel(79, 40), qRgb(255, 0, 0));
     EXPECT_EQ(image.pixel(80, 40), qRgb(0, 0, 255));
+}
+
+// Pictures embedded in an SVG as data: URLs draw in the worker: their decoders were loaded
+// before the lock-down.
+TEST_F(WorkerPool, PicturesEmbeddedInAnSvgDrawInTheWorker) {
+    QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="30" height="10">)";
+    int x = 0;
+    for (const char* format : {"PNG", "JPEG", "GIF"}) {
+        QImage red(10, 10, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (std::strcmp(format, "GIF") == 0)
+            bytes = testing::gifBytes({10, 10}, {{QRect(0, 0, 10, 10), 2}});
+        else
+            ASSERT_TRUE(red.save(&buffer, format, 100));
+        svg +=
+            QStringLiteral(
+                R"(<image x="%1" width="10" height="10" href="data:image/%2;base64,%3"/>)")
+                .arg(x)
+                .arg(QString::fromLatin1(format).toLower(), QString::fromLatin1(bytes.toBase64()))
+                .toUtf8();
+        x += 10;
+    }
+    svg += "</svg>";
+    const QString path = dir.filePath(QStringLiteral("embedded.svg"));
+    ASSERT_TRUE(writeBytes(path, svg));
+    const QImage image = loadInWorker(path, {30, 10}).pixels.convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(image.size(), QSize(30, 10));
+    for (int at : {5, 15, 25}) {
+        const QRgb p = image.pixel(at, 5);
+        EXPECT_TRUE(qRed(p) > 240 && qGreen(p) < 16 && qBlue(p) < 16 && qAlpha(p) == 255)
+            << at << ": " << std::hex << p;
+    }
 }
 
 // Lines of text in other fonts than the one the worker drew before its lock-down, each in its

@@ -163,7 +163,7 @@ QImage render(RsvgHandle* handle, const Layout& layout, QRect clip, QSize out) {
     return image;
 }
 
-// A picture of `format` (PNG, JPEG, GIF) as a data: URL of one pixel.
+// A picture of `format` (PNG or JPEG) as a data: URL of one pixel.
 QByteArray dataUrl(const char* format) {
     QImage pixel(1, 1, QImage::Format_RGB32);
     pixel.fill(Qt::white);
@@ -174,12 +174,16 @@ QByteArray dataUrl(const char* format) {
     return "data:image/" + QByteArray(format).toLower() + ";base64," + bytes.toBase64();
 }
 
+// A GIF of one transparent pixel, which Qt does not write.
+constexpr char kGifUrl[] =
+    "data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7";
+
 // An SVG with an embedded PNG, JPEG and GIF, and a line of text: drawing it loads gdk-pixbuf's
 // image loaders and the fonts before the worker is locked down.
 QByteArray warmUp() {
     QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4">)";
-    for (const char* format : {"PNG", "JPEG", "GIF"})
-        svg += R"(<image width="1" height="1" href=")" + dataUrl(format) + R"("/>)";
+    for (const QByteArray& url : {dataUrl("PNG"), dataUrl("JPEG"), QByteArray(kGifUrl)})
+        svg += R"(<image width="1" height="1" href=")" + url + R"("/>)";
     return svg + R"(<text x="0" y="4" font-size="4">a</text></svg>)";
 }
 
