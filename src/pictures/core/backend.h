@@ -70,12 +70,12 @@ public:
     virtual Header readHeader(QIODevice& device) const = 0;
 
     // Decodes `clip` (stored pixels, within header.stored) into exactly `out` pixels, no more
-    // than the clip has unless the header is scalable, as the area average of the stored pixels
-    // (AreaScaler), with rows streamed from the library: never the whole stored picture in memory
-    // unless its format needs that. The device is at its start. The image is
-    // Format_ARGB32_Premultiplied or Format_RGB32, as stored, before the orientation and any colour
-    // conversion. A truncated file gives the rows decoded so far, or throws VbError 481 when none
-    // were.
+    // than the clip has, as the area average of the stored pixels (AreaScaler), with rows
+    // streamed from the library: never the whole stored picture in memory unless its format
+    // needs that. The device is at its start. The image is Format_ARGB32_Premultiplied or
+    // Format_RGB32, as stored, before the orientation and any colour conversion. A truncated
+    // file gives the rows decoded so far, or throws VbError 481 when none were.
+    // A scalable picture's `out` may be larger than its clip: the clip is drawn at that scale.
     virtual QImage decode(QIODevice& device, const Header& header, QRect clip, QSize out) const = 0;
 
     // The memory the library takes while it decodes the file, beyond the image it delivers,
