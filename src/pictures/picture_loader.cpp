@@ -56,6 +56,8 @@ QSize headerSize(QImageReader& reader) {
 QSize checkedHeader(QImageReader& reader, const QString& path) {
     // canRead() first: after size() some readers (ICO) no longer find their header.
     if (!reader.canRead()) picture_file::refuse(path);
+    // SVG is the SVG backend's alone: what it does not take, Qt's SVG Tiny plugin does not show.
+    if (reader.format().startsWith("svg")) picture_file::refuse(path);
     const QSize stored = headerSize(reader);
     // Qt's readers make the whole image.
     if (!picture_file::plausible(stored)) picture_file::refuse(path);
@@ -176,12 +178,15 @@ QImage oriented(QImage image, Transformations transformation) {
 
 // Decodes the request through a backend: the stored clip at the output's stored size, then
 // turned upright and converted to sRGB at that size.
-void decodeThrough(const Backend& backend, QIODevice& file, Picture& picture,
-                   const pictures::RegionRequest& request) {
+void decodeThrough(const Backend& backend, QIODevice& file, Picture& picture, QRect region,
+                   QSize wanted) {
     // The file may have changed since open(): its header is checked again.
     const Header header = checkedHeader(backend, file, picture.path);
     if (upright(header.stored, header.orientation) != picture.size)
         picture_file::refuse(picture.path);
+    const pictures::RegionRequest request =
+        pictures::normalised(picture.size, region, wanted, header.scalable);
+    if (request.region.isEmpty()) picture_file::refuse(picture.path);
     const QSize out = request.out;
     if (qint64(out.width()) * out.height() * 4 > kMaxDecodedBytes)
         picture_file::refuse(picture.path);
@@ -270,7 +275,8 @@ Picture open(const QString& path) {
 
 void decode(Picture& picture, QSize shown, QSize visible) {
     if (picture.isEmpty()) return;
-    const pictures::RegionRequest request = pictures::shownPart(picture.size, shown, visible);
+    const pictures::RegionRequest request =
+        pictures::shownPart(picture.size, shown, visible, picture.scalable);
     decodeRegion(picture, request.region, request.out);
 }
 
@@ -289,6 +295,7 @@ Picture open(QIODevice& device, const QString& path) {
     if (const Backend* backend = backendFor(file, path)) {
         const Header header = checkedHeader(*backend, file, path);
         picture.size = upright(header.stored, header.orientation);
+        picture.scalable = header.scalable;
         return picture;
     }
     QImageReader reader;
@@ -300,19 +307,19 @@ Picture open(QIODevice& device, const QString& path) {
 
 void decode(Picture& picture, QIODevice& device, QSize shown, QSize visible) {
     if (picture.isEmpty()) return;
-    const pictures::RegionRequest request = pictures::shownPart(picture.size, shown, visible);
+    const pictures::RegionRequest request =
+        pictures::shownPart(picture.size, shown, visible, picture.scalable);
     decodeRegion(picture, device, request.region, request.out);
 }
 
 void decodeRegion(Picture& picture, QIODevice& device, QRect region, QSize out) {
     if (picture.isEmpty()) return;
-    const pictures::RegionRequest request = pictures::normalised(picture.size, region, out);
-    if (request.region.isEmpty()) picture_file::refuse(picture.path);
     pictures::HeadCache file(device);
     if (const Backend* backend = backendFor(file, picture.path))
-        decodeThrough(*backend, file, picture, request);
-    else
-        decodeThroughQt(file, picture, request);
+        return decodeThrough(*backend, file, picture, region, out);
+    const pictures::RegionRequest request = pictures::normalised(picture.size, region, out);
+    if (request.region.isEmpty()) picture_file::refuse(picture.path);
+    decodeThroughQt(file, picture, request);
 }
 
 }  // namespace quorvane::picture_loader

@@ -16,6 +16,7 @@ struct Picture {
     QRect region;   // the part of the picture that pixels show, in picture pixels; empty means
                     // the whole picture (decode() leaves out what no screen can show)
     int turns = 0;  // quarter turns clockwise it is shown turned by (0 to 3), for viewing only
+    bool scalable = false;  // a vector picture, drawn anew at any scale (above 100 % as well)
 
     bool isEmpty() const { return size.isEmpty(); }
     QRect shownRegion() const { return region.isEmpty() ? QRect(QPoint(), size) : region; }

@@ -50,7 +50,8 @@ TEST(DesktopEntry, OffersOnlyPictureTypesTheLoaderReads) {
             EXPECT_TRUE(readable.contains(type)) << type.toStdString();
         for (const char* designed :
              {"image/jpeg", "image/bmp", "image/gif", "image/heif", "image/heic", "image/avif",
-              "image/jxl", "image/jp2", "image/jpx", "image/x-jp2-codestream"})
+              "image/jxl", "image/jp2", "image/jpx", "image/x-jp2-codestream", "image/svg+xml",
+              "image/svg+xml-compressed"})
             EXPECT_TRUE(offered.contains(designed)) << designed;
     }
 }

@@ -130,7 +130,7 @@ TEST_F(Form1Test, OpenShowsTheChosenPictureWithThePictureFilter) {
     ASSERT_TRUE(filters[1].startsWith("Alle Bilder (")) << filters[1].toStdString();
     const QStringList masks = filters[1].mid(13).chopped(1).split(' ');
     for (const char* mask : {"*.jpg", "*.jpeg", "*.bmp", "*.gif", "*.png", "*.tif", "*.tiff",
-                             "*.webp", "*.heic", "*.heif", "*.avif", "*.jxl"})
+                             "*.webp", "*.heic", "*.heif", "*.avif", "*.jxl", "*.svg", "*.svgz"})
         EXPECT_TRUE(masks.contains(mask)) << mask;
     EXPECT_FALSE(app.chooser->requests[0].multiple);
 }

@@ -34,6 +34,9 @@ struct Header {
     QSize stored;  // the size as stored, before the orientation is applied
     QImageIOHandler::Transformations orientation = QImageIOHandler::TransformationNone;
     QByteArray iccProfile;  // the embedded colour profile; empty when there is none
+    // A vector picture: any region is drawn at any scale, so it is delivered as large as it is
+    // shown, also beyond 100 %; `stored` is the size it is shown at 100 %.
+    bool scalable = false;
 };
 
 class Backend {
@@ -72,6 +75,7 @@ public:
     // needs that. The device is at its start. The image is Format_ARGB32_Premultiplied or
     // Format_RGB32, as stored, before the orientation and any colour conversion. A truncated
     // file gives the rows decoded so far, or throws VbError 481 when none were.
+    // A scalable picture's `out` may be larger than its clip: the clip is drawn at that scale.
     virtual QImage decode(QIODevice& device, const Header& header, QRect clip, QSize out) const = 0;
 
     // The memory the library takes while it decodes the file, beyond the image it delivers,

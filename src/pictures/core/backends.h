@@ -17,5 +17,6 @@ const Backend& avifBackend();
 const Backend& heifBackend();
 const Backend& jxlBackend();
 const Backend& jp2Backend();
+const Backend& svgBackend();
 
 }  // namespace quorvane::pictures

@@ -26,6 +26,7 @@
 #include "pictures/core/limits.h"
 #include "pictures/picture_loader.h"
 #include "pictures/worker/animation_worker.h"
+#include "pictures/worker/font_folders.h"
 #include "pictures/worker/sandbox.h"
 #include "pictures/worker/worker_protocol.h"
 #include "platform/errors.h"
@@ -50,7 +51,8 @@ void dropWarnings(QtMsgType type, const QMessageLogContext& context, const QStri
 }
 
 // Loads every image plugin with the libraries behind it, and runs each decoder once on a tiny
-// picture of its format (or on bytes that are none), so that nothing is loaded after lock-down.
+// picture of its format (or on bytes that are none), and prepares every backend, so that nothing
+// is loaded after lock-down.
 void preload() {
     handlerBeforePreload = qInstallMessageHandler(dropWarnings);
     QImage tiny(2, 2, QImage::Format_ARGB32);
@@ -69,6 +71,8 @@ void preload() {
         if (reader.canRead()) reader.read();
     }
     qInstallMessageHandler(handlerBeforePreload);
+    // The backends prepare their libraries (plugins, fonts) while files can still be read.
+    pictures::backends();
 }
 
 // The decoded pixels in a sealed memfd: the receiver can rely on its size staying.
@@ -142,6 +146,7 @@ Reply answer(const Request& request, int fd, int& pixels) {
             const Picture picture = picture_loader::open(file, name);
             reply.width = picture.size.width();
             reply.height = picture.size.height();
+            reply.scalable = picture.scalable ? 1 : 0;
         } else if (request.op == Op::Decode) {
             // A whole-frame decode runs in the room the window process gives it; any other in
             // the worker's own address space, with the loader's limits.
@@ -232,8 +237,9 @@ std::optional<int> runIfRequested(int argc, char** argv) {
     qunsetenv(kRoomVariable);
 
     QCoreApplication app(argc, argv);
+    const std::vector<std::string> fonts = font_folders::prepare();
     preload();
-    const sandbox::Layers layers = sandbox::lockDown(kChannelFd, {}, roomBytes);
+    const sandbox::Layers layers = sandbox::lockDown(kChannelFd, {}, roomBytes, fonts);
     if (!layers.noNewPrivs || !layers.seccomp) {
         std::fprintf(stderr, "quorvane: the decoding worker could not lock itself down\n");
         _exit(1);

@@ -1,5 +1,6 @@
 #include "pictures/worker/sandbox.h"
 
+#include <fcntl.h>
 #include <linux/landlock.h>
 #include <sched.h>
 #include <seccomp.h>
@@ -37,8 +38,28 @@ struct RulesetAttr {
     std::uint64_t scoped = 0;            // ABI 6
 };
 
-// A ruleset that handles every access the kernel knows and allows none of them.
-int restrictLandlock() {
+// Reading files and listing folders.
+constexpr std::uint64_t kReadAccess = LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR;
+
+// Lets the ruleset read beneath each folder; the count of folders it could be given.
+int allowReading(long ruleset, const std::vector<std::string>& folders) {
+    int allowed = 0;
+    for (const std::string& folder : folders) {
+        const int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue;
+        landlock_path_beneath_attr beneath{};
+        beneath.allowed_access = kReadAccess;
+        beneath.parent_fd = fd;
+        if (syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0) == 0)
+            ++allowed;
+        close(fd);
+    }
+    return allowed;
+}
+
+// A ruleset that handles every access the kernel knows and allows none of them but reading
+// beneath `readable`; `allowed` is how many of those folders it reads.
+int restrictLandlock(const std::vector<std::string>& readable, int& allowed) {
     const long abi =
         syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
     if (abi < 1) return 0;
@@ -52,12 +73,20 @@ int restrictLandlock() {
     const size_t size = abi >= 6 ? 24 : abi >= 4 ? 16 : 8;
     const long ruleset = syscall(SYS_landlock_create_ruleset, &attr, size, 0);
     if (ruleset < 0) return 0;
+    allowed = allowReading(ruleset, readable);
     const long restricted = syscall(SYS_landlock_restrict_self, ruleset, 0);
     close(int(ruleset));
+    if (restricted != 0) allowed = 0;
     return restricted == 0 ? int(abi) : 0;
 }
 
-bool installSeccomp(int channel) {
+// The flags of an open that would write, create, or give a descriptor Landlock does not check
+// (O_PATH).
+constexpr unsigned kNotReadOnly =
+    O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_PATH | __O_TMPFILE;
+
+// `readOnlyOpens`: Landlock is in force with folders to read, and checks each open.
+bool installSeccomp(int channel, bool readOnlyOpens) {
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_KILL_PROCESS);
     if (!filter) return false;
     bool ok = true;
@@ -136,10 +165,32 @@ bool installSeccomp(int channel) {
     }
     allowOnFd(SCMP_SYS(sendmsg), channel);
     allowOnFd(SCMP_SYS(recvmsg), channel);
-    // Libraries that look for a file on the way get "no access" instead of the end.
-    for (int call : {SCMP_SYS(open), SCMP_SYS(openat), SCMP_SYS(openat2), SCMP_SYS(creat),
-                     SCMP_SYS(access), SCMP_SYS(faccessat), SCMP_SYS(faccessat2),
-                     SCMP_SYS(readlink), SCMP_SYS(readlinkat), SCMP_SYS(prctl)})
+    // Libraries that look for a file on the way get "no access" instead of the end. Where
+    // Landlock decides which files may be read, opens for reading go to it, and so do the
+    // questions whether a file could be read (fontconfig asks before a font is used), which tell
+    // no more than fstatat() does.
+    auto allowOnly = [&](int call, unsigned argument, unsigned refused) {
+        const scmp_arg_cmp none{argument, SCMP_CMP_MASKED_EQ, refused, 0};
+        ok = seccomp_rule_add_array(filter, SCMP_ACT_ALLOW, call, 1, &none) == 0 && ok;
+        for (unsigned flag = 1; flag != 0; flag <<= 1) {
+            if (!(refused & flag)) continue;
+            const scmp_arg_cmp some{argument, SCMP_CMP_MASKED_EQ, flag, flag};
+            ok = seccomp_rule_add_array(filter, SCMP_ACT_ERRNO(EACCES), call, 1, &some) == 0 && ok;
+        }
+    };
+    if (readOnlyOpens) {
+        allowOnly(SCMP_SYS(open), 1, kNotReadOnly);
+        allowOnly(SCMP_SYS(openat), 2, kNotReadOnly);
+        allowOnly(SCMP_SYS(access), 1, W_OK | X_OK);
+        allowOnly(SCMP_SYS(faccessat), 2, W_OK | X_OK);
+        allowOnly(SCMP_SYS(faccessat2), 2, W_OK | X_OK);
+    } else {
+        for (int call : {SCMP_SYS(open), SCMP_SYS(openat), SCMP_SYS(access), SCMP_SYS(faccessat),
+                         SCMP_SYS(faccessat2)})
+            refuse(call, EACCES);
+    }
+    for (int call : {SCMP_SYS(openat2), SCMP_SYS(creat), SCMP_SYS(readlink), SCMP_SYS(readlinkat),
+                     SCMP_SYS(prctl)})
         refuse(call, EACCES);
 
     ok = ok && seccomp_load(filter) == 0;
@@ -149,12 +200,15 @@ bool installSeccomp(int channel) {
 
 }  // namespace
 
-Layers lockDown(int channel, FileLayers only, long long roomBytes) {
+Layers lockDown(int channel, FileLayers only, long long roomBytes,
+                const std::vector<std::string>& readable) {
     Layers layers;
     layers.noNewPrivs = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
     layers.limits = setLimits(roomBytes);
-    layers.landlockAbi = layers.noNewPrivs && only.landlock ? restrictLandlock() : 0;
-    layers.seccomp = layers.noNewPrivs && only.seccomp && installSeccomp(channel);
+    layers.landlockAbi =
+        layers.noNewPrivs && only.landlock ? restrictLandlock(readable, layers.readableFolders) : 0;
+    layers.seccomp = layers.noNewPrivs && only.seccomp &&
+                     installSeccomp(channel, layers.landlockAbi > 0 && layers.readableFolders > 0);
     return layers;
 }
 

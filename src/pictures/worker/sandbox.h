@@ -3,6 +3,15 @@
 // limits on memory and processor time, Landlock without any file system access where the
 // kernel has it, and a seccomp filter that allows reading, memory, threads and talking to the
 // parent over its channel, and nothing that opens a path, a socket or a process.
+//
+// The one exception are folders given to read (the system's fonts, whose files the text of an SVG
+// needs as it is drawn): Landlock lets the worker read the files beneath them and nothing else,
+// and only while Landlock is in force does the filter let open() and openat() through, for
+// reading alone. On a kernel without Landlock the filter refuses every open as before, and the
+// fonts opened before the lock-down are all there are.
+
+#include <string>
+#include <vector>
 
 namespace quorvane::sandbox {
 
@@ -12,6 +21,7 @@ struct Layers {
     bool limits = false;
     int landlockAbi = 0;  // the kernel's Landlock ABI version used, 0: none
     bool seccomp = false;
+    int readableFolders = 0;  // of the folders given to read, those Landlock lets it read
 };
 
 // The processor time a worker may take in all, in seconds.
@@ -40,6 +50,9 @@ struct FileLayers {
 // (besides stderr, for diagnostics). Irreversible. The address space is kAddressSpaceBytes, and
 // its hard limit `roomBytes` more: only the window process raises the soft limit to it, for one
 // whole-frame decode at a time (the filter keeps the worker itself from changing its limits).
-Layers lockDown(int channel, FileLayers only = {}, long long roomBytes = 0);
+// The files beneath `readable` (absolute paths of folders) it may open for reading, where the
+// kernel has Landlock.
+Layers lockDown(int channel, FileLayers only = {}, long long roomBytes = 0,
+                const std::vector<std::string>& readable = {});
 
 }  // namespace quorvane::sandbox

@@ -333,7 +333,7 @@ WorkerClient::Outcome WorkerClient::askOnce(const Request& request, int fd, Repl
     return Outcome::Answered;
 }
 
-QSize WorkerClient::open(int fd) {
+QSize WorkerClient::open(int fd, bool* scalable) {
     Request request;
     request.op = Op::Open;
     int pixels = -1;
@@ -342,6 +342,7 @@ QSize WorkerClient::open(int fd) {
     const QSize size(reply.width, reply.height);
     // The worker has checked the size against its format's limits.
     if (reply.error != 0 || !picture_file::plausible(size, true)) failed();
+    if (scalable) *scalable = reply.scalable != 0;
     return size;
 }
 

@@ -49,9 +49,10 @@ public:
     qint64 roomBytes() const { return roomBytes_; }
 
     // Reads the header of the open picture file `fd` (the descriptor stays the caller's): the
-    // picture's upright size. Throws VbError 481 for what the worker refuses or fails on, or
+    // picture's upright size, and in `scalable` (when not null) whether it is a vector picture.
+    // Throws VbError 481 for what the worker refuses or fails on, or
     // when it dies or hangs; it is then replaced.
-    QSize open(int fd);
+    QSize open(int fd, bool* scalable = nullptr);
     // Decodes the open picture file `fd` into picture as picture_loader::decodeRegion does.
     // Once `cancelled` (when not null) is set, the worker is asked to end the decode between two
     // rows: false then, with picture untouched, unless the pixels had come already.

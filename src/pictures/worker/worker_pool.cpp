@@ -81,7 +81,8 @@ Picture open(const QString& path) {
     Picture picture;
     picture.path = path;
     try {
-        picture.size = withWorker([&](WorkerClient& worker) { return worker.open(file.handle()); });
+        picture.size = withWorker(
+            [&](WorkerClient& worker) { return worker.open(file.handle(), &picture.scalable); });
     } catch (const VbError&) {
         picture_file::refuse(path);
     }
@@ -90,7 +91,8 @@ Picture open(const QString& path) {
 
 bool decode(Picture& picture, QSize shown, QSize visible, const std::atomic<bool>* cancelled) {
     if (picture.isEmpty()) return true;
-    const pictures::RegionRequest request = pictures::shownPart(picture.size, shown, visible);
+    const pictures::RegionRequest request =
+        pictures::shownPart(picture.size, shown, visible, picture.scalable);
     return decodeRegion(picture, request.region, request.out, cancelled);
 }
 
@@ -126,7 +128,8 @@ bool decodeRegion(Picture& picture, QRect region, QSize out, const std::atomic<b
     picture_file::open(file, picture.path);
     if (file.handle() < 0) return decodeHere(file);
     // The worker is sent the request made whole, so that what it checks is what was meant.
-    const pictures::RegionRequest request = pictures::normalised(picture.size, region, out);
+    const pictures::RegionRequest request =
+        pictures::normalised(picture.size, region, out, picture.scalable);
     if (request.region.isEmpty()) picture_file::refuse(picture.path);
     try {
         return withWorker([&](WorkerClient& worker) {

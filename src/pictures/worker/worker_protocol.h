@@ -52,6 +52,7 @@ struct Reply {
     // Decode: nothing decoded; the picture's format holds the whole frame, and the worker asks
     // for the same request again with its room given.
     std::uint32_t needsRoom = 0;
+    std::uint32_t scalable = 0;  // Open: a vector picture, drawn at any scale
 };
 
 // Sends one message of `size` bytes over the channel `socket`, with the descriptor `fd` attached

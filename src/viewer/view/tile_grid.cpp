@@ -6,10 +6,16 @@
 namespace quorvane::tile_grid {
 
 namespace {
-qint64 span(int level) { return qint64(kTileSize) << level; }  // picture pixels of a tile
+// Picture pixels of a tile.
+qint64 span(int level) { return level >= 0 ? qint64(kTileSize) << level : kTileSize >> -level; }
 }  // namespace
 
-int levelFor(double deviceScale) {
+int levelFor(double deviceScale, bool scalable) {
+    if (scalable && deviceScale > 1) {
+        // Rounded up, so the level's scale is not below deviceScale.
+        const int level = -int(std::ceil(std::log2(deviceScale) - 1e-9));
+        return std::clamp(level, kMinLevel, 0);
+    }
     if (!(deviceScale < 1)) return 0;
     if (deviceScale <= 0) return kMaxLevel;
     // Rounded down, so the level's scale is not below deviceScale; a hair of tolerance keeps an

@@ -25,7 +25,8 @@ void TileLoader::request(const Picture& upright, int turns, int level, QRect til
     const quint64 generation = state_->latest;
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     state_->cancelled = cancelled;
-    const Picture header{upright.path, upright.size, {}, {}};
+    Picture header{upright.path, upright.size, {}, {}};
+    header.scalable = upright.scalable;
     QPointer<TileLoader> self(this);
     pool_.start([self, state = state_, generation, cancelled, header, turns, level, tiles] {
         if (*cancelled) {

@@ -80,8 +80,9 @@ void ZoomImage::followArea(QRect area) {
 void ZoomImage::pictureShown(QSize upright, int turns) {
     fittedGeometry_ = QRect(area_.topLeft(), size());
     header_ = Picture{picture().path, upright, {}, {}};
+    header_.scalable = picture().scalable;
     viewport_.setView(QSizeF(area_.size()), devicePixelRatioF());
-    viewport_.setPicture(upright);
+    viewport_.setPicture(upright, header_.scalable);
     viewport_.turn(turns);
     if (windowFits_) viewport_.setFitPlace(QRectF(QPointF(), QSizeF(size())));
     changed();
@@ -141,7 +142,7 @@ bool ZoomImage::fittedPixelsSuffice() const {
 }
 
 QRect ZoomImage::visibleTiles(int* level) const {
-    *level = tile_grid::levelFor(viewport_.scale() * devicePixelRatioF());
+    *level = tile_grid::levelFor(viewport_.scale() * devicePixelRatioF(), header_.scalable);
     if (fittedPixelsSuffice()) return {};
     return tile_grid::tilesCovering(viewport_.visiblePart(), viewport_.pictureSize(), *level);
 }
@@ -151,8 +152,10 @@ TileKey ZoomImage::keyOf(int level, QPoint tile) const {
 }
 
 bool ZoomImage::pixelsAreWhole() const {
+    // A scalable picture is drawn anew for any zoom beyond the pixels it has.
     const Picture& shown = picture();
-    return shown.region.isEmpty() && shown.pixels.size() == viewport_.pictureSize();
+    return !shown.scalable && shown.region.isEmpty() &&
+           shown.pixels.size() == viewport_.pictureSize();
 }
 
 void ZoomImage::requestTiles() {

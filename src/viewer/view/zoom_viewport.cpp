@@ -21,8 +21,9 @@ void ZoomViewport::setView(QSizeF view, qreal devicePixelRatio) {
     keepInside();
 }
 
-void ZoomViewport::setPicture(QSize upright) {
+void ZoomViewport::setPicture(QSize upright, bool scalable) {
     upright_ = upright;
+    scalable_ = scalable;
     turns_ = 0;
     fitPlace_ = {};
     fit();
@@ -51,7 +52,10 @@ double ZoomViewport::minScale() const {
     return std::min(smallest, std::max(fitScale() * kMinShare, kMinSide / longer));
 }
 
-double ZoomViewport::maxScale() const { return std::max(fitScale(), kMaxZoom / ratio_); }
+double ZoomViewport::maxScale() const {
+    if (scalable_) return fitScale() * kMaxFitShare;
+    return std::max(fitScale(), kMaxZoom / ratio_);
+}
 
 bool ZoomViewport::canPan() const {
     const QSizeF shown = QSizeF(pictureSize()) * scale_;

@@ -6,9 +6,10 @@
 // The picture opens fitted. Zooming keeps the picture point under a given view point in place:
 // the cursor's for the wheel and a double-click, the middle of what the view shows of the picture
 // for the keys. It goes down to an eighth of the fit, but not below 32 pixels on the picture's
-// longer side (nor above 100 % where the fit enlarges the picture), and never above 20x. A picture
-// larger than the view on an axis pans within its edges; a smaller one stays centred on that axis.
-// Quarter turns are for viewing: the picture's size swaps and the view fits it again.
+// longer side (nor above 100 % where the fit enlarges the picture), and never above 20x; a
+// scalable (vector) picture has no pixels of its own to run out of and goes up to 20x its fit. A
+// picture larger than the view on an axis pans within its edges; a smaller one stays centred on
+// that axis. Quarter turns are for viewing: the picture's size swaps and the view fits it again.
 
 #include <QPointF>
 #include <QRectF>
@@ -31,6 +32,7 @@ public:
     static constexpr double kNotchFactor = 1.25;  // one wheel notch, or one + / - key
     static constexpr int kNotchUnits = 120;       // a wheel notch in eighths of a degree
     static constexpr double kMaxZoom = 20;        // device pixels per picture pixel at most
+    static constexpr double kMaxFitShare = 20;    // of the fit, the largest zoom of a scalable one
     static constexpr double kPanStep = 0.1;       // an arrow key pans this share of the view
     static constexpr double kMinShare = 1.0 / 8;  // of the fit, the smallest zoom
     static constexpr double kMinSide = 32;        // logical pixels on the longer side at least
@@ -38,8 +40,8 @@ public:
     // The view's size and device pixel ratio; a fitted picture is fitted again, any other keeps
     // the picture point at the view's centre there.
     void setView(QSizeF view, qreal devicePixelRatio);
-    // A new picture of this upright size: unturned and fitted.
-    void setPicture(QSize upright);
+    // A new picture of this upright size, scalable (a vector picture) or not: unturned and fitted.
+    void setPicture(QSize upright, bool scalable = false);
     // Where the fitted picture lies when the window places it itself (its top-left corner and
     // size); an empty rectangle fits it centred. Holds until the next picture, turn or view.
     void setFitPlace(QRectF place);
@@ -94,6 +96,7 @@ private:
     qreal ratio_ = 1;
     QSize upright_;
     int turns_ = 0;
+    bool scalable_ = false;
     double scale_ = 1;
     QPointF offset_;  // the picture's top-left corner in the view
     bool fitted_ = true;

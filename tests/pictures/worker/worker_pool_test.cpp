@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <webp/encode.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -388,6 +389,122 @@ TEST_F(WorkerPool, AHostileDecoderFailsAsABrokenPictureAndLeavesNoTrace) {
         EXPECT_FALSE(QFile::exists(marker));
         EXPECT_FALSE(listener.connected());
         EXPECT_EQ(descendants(getpid()), runningWorkers()) << "no process but the workers";
+    }
+}
+
+// A vector picture is known as such from the worker's header, and a region of it comes back
+// drawn at 800 %, beyond its own pixels: the edge between its halves one pixel wide.
+TEST_F(WorkerPool, ARegionOfAnSvgComesBackDrawnAtItsScaleBeyond100Percent) {
+    const QString path = dir.filePath(QStringLiteral("halves.svg"));
+    ASSERT_TRUE(writeBytes(path, R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" )"
+                                 R"(height="100"><rect width="100" height="100" fill="red"/>)"
+                                 R"(<rect x="100" width="100" height="100" fill="blue"/></svg>)"));
+    Picture picture = worker_pool::open(path);
+    EXPECT_EQ(picture.size, QSize(200, 100));
+    ASSERT_TRUE(picture.scalable);
+    ASSERT_TRUE(worker_pool::decodeRegion(picture, QRect(90, 40, 20, 10), QSize(160, 80)));
+    ASSERT_EQ(picture.pixels.size(), QSize(160, 80));
+    EXPECT_EQ(picture.region, QRect(90, 40, 20, 10));
+    const QImage image = picture.pixels.convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(image.pixel(79, 40), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(80, 40), qRgb(0, 0, 255));
+}
+
+// Pictures embedded in an SVG as data: URLs draw in the worker: their decoders were loaded
+// before the lock-down.
+TEST_F(WorkerPool, PicturesEmbeddedInAnSvgDrawInTheWorker) {
+    QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="30" height="10">)";
+    int x = 0;
+    for (const char* format : {"PNG", "JPEG", "GIF"}) {
+        QImage red(10, 10, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (std::strcmp(format, "GIF") == 0)
+            bytes = testing::gifBytes({10, 10}, {{QRect(0, 0, 10, 10), 2}});
+        else
+            ASSERT_TRUE(red.save(&buffer, format, 100));
+        svg +=
+            QStringLiteral(
+                R"(<image x="%1" width="10" height="10" href="data:image/%2;base64,%3"/>)")
+                .arg(x)
+                .arg(QString::fromLatin1(format).toLower(), QString::fromLatin1(bytes.toBase64()))
+                .toUtf8();
+        x += 10;
+    }
+    svg += "</svg>";
+    const QString path = dir.filePath(QStringLiteral("embedded.svg"));
+    ASSERT_TRUE(writeBytes(path, svg));
+    const QImage image = loadInWorker(path, {30, 10}).pixels.convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(image.size(), QSize(30, 10));
+    for (int at : {5, 15, 25}) {
+        const QRgb p = image.pixel(at, 5);
+        EXPECT_TRUE(qRed(p) > 240 && qGreen(p) < 16 && qBlue(p) < 16 && qAlpha(p) == 255)
+            << at << ": " << std::hex << p;
+    }
+}
+
+// Lines of text in other fonts than the one the worker drew before its lock-down, each in its
+// own band of 40 rows: the worker opens their files from the system's fonts.
+TEST_F(WorkerPool, AnSvgsTextShowsInTheWorkerInEachFontAsInThisProcess) {
+    const char* fonts[][2] = {
+        {"sans-serif", "normal"}, {"serif", "italic"}, {"monospace", "bold"}, {"serif", "bold"}};
+    QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="240" height="160">)"
+                     R"(<rect width="240" height="160" fill="white"/>)";
+    int band = 0;
+    for (const auto& [family, style] : fonts)
+        svg +=
+            QStringLiteral(R"(<text x="4" y="%1" font-size="28" font-family="%2" %3>WgQ%4</text>)")
+                .arg(++band * 40 - 10)
+                .arg(QLatin1String(family))
+                .arg(QLatin1String(std::strcmp(style, "bold") == 0 ? "font-weight=\"bold\""
+                                                                   : "font-style=\"italic\""))
+                .arg(band)
+                .toUtf8();
+    svg += "</svg>";
+    const QString path = dir.filePath(QStringLiteral("text.svg"));
+    ASSERT_TRUE(writeBytes(path, svg));
+    const Picture shown = loadInWorker(path, {240, 160});
+    ASSERT_EQ(shown.pixels.size(), QSize(240, 160));
+    Picture here = picture_loader::open(path);
+    picture_loader::decode(here, {240, 160});
+    EXPECT_EQ(shown.pixels.convertToFormat(QImage::Format_ARGB32),
+              here.pixels.convertToFormat(QImage::Format_ARGB32));
+    for (int b = 0; b < band; ++b) {
+        int dark = 0;
+        for (int y = b * 40; y < b * 40 + 40; ++y)
+            for (int x = 0; x < 240; ++x)
+                if (qGray(shown.pixels.pixel(x, y)) < 100) ++dark;
+        EXPECT_GT(dark, 150) << fonts[b][0] << " " << fonts[b][1];
+    }
+}
+
+// The worker may read the system's fonts, and no other file: not fontconfig's own settings, not
+// the system's or the user's files. A font file itself it reads.
+TEST_F(WorkerPool, AWorkerThatReadsFontsReadsNoOtherFile) {
+    ASSERT_TRUE(QImageReader::supportedImageFormats().contains("qvhostile"))
+        << "the test plugin is on QT_PLUGIN_PATH";
+    const QString secret = dir.filePath(QStringLiteral("home/.ssh/id_secret"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("home/.ssh")));
+    ASSERT_TRUE(writeBytes(secret, "key material\n"));
+    const QString font = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_TRUE(QFile::exists(font)) << "fonts-dejavu-core";
+    const std::pair<QString, bool> files[] = {
+        {secret, false},
+        {QStringLiteral("/etc/passwd"), false},
+        {QStringLiteral("/etc/fonts/fonts.conf"), false},
+        {QStringLiteral("/usr/share/doc/fontconfig/copyright"), false},
+        {font, true},
+    };
+    for (const auto& [target, readable] : files) {
+        SCOPED_TRACE(target.toStdString());
+        const QString file = dir.filePath(QStringLiteral("read.qvh"));
+        ASSERT_TRUE(writeBytes(file, "QVHOSTILE read " + target.toUtf8()));
+        EXPECT_EQ(errorOf([&] {
+                      loadInWorker(file, {4, 4});
+                  }),
+                  readable ? 0 : err::kInvalidPicture);
     }
 }
 

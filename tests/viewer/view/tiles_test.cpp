@@ -23,6 +23,24 @@ TEST(TileGrid, LevelIsTheSmallestDecodeStillAtLeastAsSharp) {
     }
 }
 
+TEST(TileGrid, AScalablePictureHasLevelsAbove100PercentWithTilesOfFewerPicturePixels) {
+    struct Case {
+        double deviceScale;
+        int level;
+    } cases[] = {
+        {0.5, 1}, {1, 0}, {1.5, -1}, {2, -1}, {8, -3}, {9, -4}, {1000, tile_grid::kMinLevel}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(tile_grid::levelFor(c.deviceScale, true), c.level) << c.deviceScale;
+        if (c.level > tile_grid::kMinLevel)
+            EXPECT_GE(tile_grid::levelScale(c.level), c.deviceScale);
+    }
+    const QSize picture(200, 100);
+    EXPECT_EQ(tile_grid::tileRect({3, 1}, picture, -3), QRect(96, 32, 32, 32));
+    EXPECT_EQ(tile_grid::decodedSize(QRect(96, 32, 32, 32), -3), QSize(256, 256));
+    EXPECT_EQ(tile_grid::tilesCovering({90, 40, 20, 10}, picture, -3), QRect(2, 1, 2, 1));
+    EXPECT_EQ(tile_grid::tileRect({0, 0}, picture, tile_grid::kMinLevel), QRect(0, 0, 1, 1));
+}
+
 TEST(TileGrid, TilesCoverTheVisiblePartAndMeetWithoutSeams) {
     const QSize picture(1000, 600);
     struct Case {

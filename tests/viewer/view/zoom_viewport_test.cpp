@@ -120,6 +120,29 @@ TEST(ZoomViewport, LimitsFollowTheFitAnd100PercentInDevicePixels) {
     }
 }
 
+TEST(ZoomViewport, AScalablePictureZoomsTo20TimesItsFitWhatever100PercentIs) {
+    struct Case {
+        const char* what;
+        QSize picture;
+        qreal ratio;
+        double fit;
+    } cases[] = {
+        {"small drawing, fitted larger", {80, 60}, 1, 10},
+        {"large drawing", {8000, 6000}, 1, 0.1},
+        {"double density", {200, 150}, 2, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZoomViewport zoom;
+        zoom.setView({800, 600}, c.ratio);
+        zoom.setPicture(c.picture, true);
+        EXPECT_NEAR(zoom.fitScale(), c.fit, kNear);
+        EXPECT_NEAR(zoom.maxScale(), 20 * c.fit, kNear);
+        zoom.wheel(120 * 100, {10, 10});
+        EXPECT_NEAR(zoom.scale(), 20 * c.fit, kNear);
+    }
+}
+
 TEST(ZoomViewport, KeysZoomAboutTheCentreAndDoubleClickTogglesAtThePoint) {
     ZoomViewport zoom = viewOf({4000, 3000});
     const QPointF middle = zoom.pictureAt({400, 300});
