@@ -6,6 +6,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -250,7 +251,12 @@ bool writeDng(const QString& path, const DngOptions& options) {
     return writeBytes(path, makeDng(options));
 }
 
-QByteArray makeTiffWithMake(const QImage& image, const QByteArray& make) {
+namespace {
+
+// An 8-bit RGB TIFF of the image in one strip; `extra` adds entries to its directory, which
+// may place data at `tail`, the offset just after the pixels.
+QByteArray tiffOf(const QImage& image, const std::function<void(Directory&, quint32 tail)>& extra,
+                  QByteArray tailBytes = {}) {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     QByteArray pixels;
     for (int y = 0; y < rgb.height(); ++y)
@@ -262,12 +268,12 @@ QByteArray makeTiffWithMake(const QImage& image, const QByteArray& make) {
         d.shorts(258, {8, 8, 8});
         d.shorts(259, {1});
         d.shorts(262, {2});
-        d.ascii(271, make);
         d.longs(273, {pixelsAt});
         d.shorts(277, {3});
         d.longs(278, {quint32(rgb.height())});
         d.longs(279, {quint32(pixels.size())});
         d.shorts(284, {1});
+        extra(d, pixelsAt + quint32(pixels.size()));
         return d;
     };
     const quint32 at = 8;
@@ -277,7 +283,49 @@ QByteArray makeTiffWithMake(const QImage& image, const QByteArray& make) {
     put32(out, at);
     out += directory(pixelsAt).write(at, 0);
     out.append(QByteArray(pixelsAt - quint32(out.size()), '\0'));
-    return out + pixels;
+    return out + pixels + tailBytes;
 }
 
+}  // namespace
+
+QByteArray makeTiffWithMake(const QImage& image, const QByteArray& make) {
+    return tiffOf(image, [&](Directory& d, quint32) { d.ascii(271, make); });
+}
+
+QByteArray makeCameraTiff(const QImage& image, quint32 photometric, quint32 compression,
+                          bool inFirst) {
+    auto mark = [&](Directory& d, quint32 samplesAt) {
+        d.longs(256, {16});
+        d.longs(257, {16});
+        d.shorts(258, {16});
+        d.shorts(259, {compression});
+        d.shorts(262, {photometric});
+        d.longs(273, {samplesAt});
+        d.shorts(277, {1});
+        d.longs(278, {16});
+        d.longs(279, {512});
+    };
+    const QByteArray samples(512, '\x40');
+    if (inFirst)
+        return tiffOf(
+            image,
+            [&](Directory& d, quint32 tail) {
+                mark(d, tail);
+                d.ascii(271, "PENTAX");
+            },
+            samples);
+    // The sub-directory after the thumbnail's pixels, its samples after it.
+    quint32 subAt = 0;
+    auto withSub = [&](Directory& d, quint32 tail) {
+        d.ascii(271, "NIKON CORPORATION");
+        d.longs(330, {tail});
+        subAt = tail;
+    };
+    tiffOf(image, withSub);  // finds where the sub-directory goes
+    Directory sub;
+    mark(sub, 0);
+    const quint32 samplesAt = subAt + sub.size();
+    mark(sub, samplesAt);
+    return tiffOf(image, withSub, sub.write(subAt, 0) + samples);
+}
 }  // namespace quorvane::testing

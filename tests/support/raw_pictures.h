@@ -34,4 +34,11 @@ bool writeDng(const QString& path, const DngOptions& options);
 // An ordinary 8-bit RGB TIFF of the image in one strip, with `make` in its Make tag.
 QByteArray makeTiffWithMake(const QImage& image, const QByteArray& make);
 
+// A TIFF file laid out as cameras write NEF, ARW and PEF files: an RGB thumbnail of `image` in
+// the first directory, and 16 x 16 raw samples marked as such by their photometric
+// interpretation and compression, in a sub-directory of the first or (inFirst) in the first
+// directory itself, in place of the thumbnail.
+QByteArray makeCameraTiff(const QImage& image, quint32 photometric, quint32 compression,
+                          bool inFirst);
+
 }  // namespace quorvane::testing
