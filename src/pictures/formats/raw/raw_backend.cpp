@@ -176,7 +176,10 @@ public:
         }
     }
 
-    // The clip developed from the raw data at `out` pixels.
+    // The clip developed from the raw data at `out` pixels: only the part of the frame around
+    // it, so that a zoomed view takes the memory and time of what it shows. The brightness is the
+    // data's own, not scaled by each part's histogram, so that the parts of a view and the whole
+    // picture match.
     QImage developed(QRect clip, QSize out) {
         auto& params = raw_->imgdata.params;
         const bool mosaic = raw_->imgdata.idata.filters != 0;
@@ -187,11 +190,19 @@ public:
         params.output_bps = 8;
         params.gamm[0] = 1 / 2.4;  // the sRGB curve
         params.gamm[1] = 12.92;
-        params.user_flip = 0;  // the loader turns the picture
-        // The developed frame, 8 bytes a pixel, and its 8-bit copy are held at once.
+        params.no_auto_bright = 1;
+        params.adjust_maximum_thr = 0;  // the white level is the file's, not each part's brightest
+        params.user_flip = 0;           // the loader turns the picture
+        const QRect box = mosaic ? developedBox(clip) : QRect(QPoint(), frame());
+        if (box != QRect(QPoint(), frame())) {
+            params.cropbox[0] = unsigned(box.x());
+            params.cropbox[1] = unsigned(box.y());
+            params.cropbox[2] = unsigned(box.width());
+            params.cropbox[3] = unsigned(box.height());
+        }
+        // The developed part, 8 bytes a pixel, and its 8-bit copy are held at once.
         const QSize developedSize =
-            params.half_size ? QSize((frame().width() + 1) / 2, (frame().height() + 1) / 2)
-                             : frame();
+            params.half_size ? QSize((box.width() + 1) / 2, (box.height() + 1) / 2) : box.size();
         if (qint64(developedSize.width()) * developedSize.height() * 11 > limits::wholeFrameBytes())
             notARaw();
         stream_.forgetReadPastEnd();
@@ -201,11 +212,15 @@ public:
         int error = LIBRAW_SUCCESS;
         MemImage image(raw_->dcraw_make_mem_image(&error), LibRaw::dcraw_clear_mem);
         checked(error);
-        raw_->recycle();  // the raw data and the developed frame are no longer needed
+        raw_->recycle();  // the raw data and the developed part are no longer needed
         if (!image || image->type != LIBRAW_IMAGE_BITMAP || image->colors != 3 ||
             image->bits != 8 || image->width == 0 || image->height == 0)
             notARaw();
-        return scaledPart(*image, clip, out);
+        // A part is delivered exactly as asked for; only a whole frame may be turned or
+        // stretched.
+        if (box != QRect(QPoint(), frame()) && QSize(image->width, image->height) != developedSize)
+            notARaw();
+        return scaledPart(*image, box, clip.translated(-box.topLeft()), out);
     }
 
 private:
@@ -224,10 +239,29 @@ private:
         }
     }
 
-    // The clip of the developed image, which covers the whole frame, at `out` pixels.
-    QImage scaledPart(const libraw_processed_image_t& image, QRect clip, QSize out) const {
+    // The part of a mosaic's frame to develop for the clip (LibRaw cuts only those): the clip
+    // with a margin for demosaicing,
+    // from an even row and column, so that the colour filter pattern starts as in the frame. The
+    // whole frame for sensors whose pictures LibRaw turns or stretches (Fuji's SuperCCD, pixels
+    // that are not square), whose parts it cannot cut as the frame's.
+    QRect developedBox(QRect clip) const {
+        const QRect whole(QPoint(), frame());
+        const auto* internal = raw_->get_internal_data_pointer();
+        if (internal->internal_output_params.fuji_width != 0 ||
+            raw_->imgdata.sizes.pixel_aspect != 1.0)
+            return whole;
+        constexpr int kMargin = 16;
+        QRect box = clip.adjusted(-kMargin, -kMargin, kMargin, kMargin) & whole;
+        box.setLeft(box.left() & ~1);
+        box.setTop(box.top() & ~1);
+        return box;
+    }
+
+    // The clip (of `box`, the part of the frame developed into the image) at `out` pixels.
+    QImage scaledPart(const libraw_processed_image_t& image, QRect box, QRect clip,
+                      QSize out) const {
         const QSize size(image.width, image.height);
-        const QRect part = scaledOutward(clip, frame(), size);
+        const QRect part = scaledOutward(clip, box.size(), size);
         if (part.isEmpty()) notARaw();
         const QSize scaled = out.boundedTo(part.size());
         AreaScaler scaler(part.size(), scaled, QImage::Format_RGB32);

@@ -95,6 +95,7 @@ TEST_F(RawBackendTest, RawDataIsDevelopedAtTheSizeShown) {
         {"mosaic-half", true, {}, {32, 24}, "red green blue white"},
         {"mosaic-quarter", true, {}, {16, 12}, "red green blue white"},
         {"mosaic-right-half-100", true, {32, 0, 32, 48}, {32, 48}, "green green white white"},
+        {"mosaic-right-half-at-half", true, {32, 0, 32, 48}, {16, 24}, "green green white white"},
         {"linear-100", false, {}, {64, 48}, "red green blue white"},
         {"linear-half", false, {}, {32, 24}, "red green blue white"},
         {"linear-bottom-half-100", false, {0, 24, 64, 24}, {64, 24}, "blue white blue white"},
@@ -109,6 +110,28 @@ TEST_F(RawBackendTest, RawDataIsDevelopedAtTheSizeShown) {
         const QImage image = shown(file, c.out, c.region);
         ASSERT_EQ(image.size(), c.out) << c.name;
         EXPECT_EQ(quadrantColours(image), c.colours) << c.name;
+    }
+}
+
+TEST_F(RawBackendTest, PartsOfAZoomedViewMatchTheWholePictureAtTheSameScale) {
+    const QSize size(160, 120);
+    DngOptions options;
+    options.size = size;
+    options.scene = testing::sceneOf(testing::makeTestImage(size));
+    const QString file = write("parts.dng", options);
+    const QImage whole = shown(file, size);
+    const QImage wholeHalf = shown(file, size / 2);
+    for (const QRect part : {QRect(40, 30, 50, 40), QRect(0, 0, 64, 64), QRect(101, 77, 59, 43)}) {
+        const QString name =
+            QString("%1,%2 %3x%4").arg(part.x()).arg(part.y()).arg(part.width()).arg(part.height());
+        EXPECT_LE(testing::maxDifference(shown(file, part.size(), part), whole.copy(part)), 1)
+            << name.toStdString();
+        // At half size, a part of even position and size.
+        const QRect even(part.x() & ~1, part.y() & ~1, part.width() & ~1, part.height() & ~1);
+        const QRect halved(even.topLeft() / 2, even.size() / 2);
+        EXPECT_LE(testing::maxDifference(shown(file, halved.size(), even), wholeHalf.copy(halved)),
+                  1)
+            << name.toStdString() << " at half size";
     }
 }
 
