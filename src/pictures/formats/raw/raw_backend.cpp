@@ -2,9 +2,9 @@
 // reads once the head has shown one of these. The fit shows the camera's embedded JPEG preview,
 // decoded by the JPEG backend, when it has the pixels asked for; otherwise, and when zoomed
 // beyond it, the raw data is developed: at half size when that still has the pixels asked for,
-// with the camera's white balance, into 8-bit sRGB. Both cover the whole frame and are stored
-// as the sensor reads, so the file's orientation turns either. LibRaw reads only through
-// RawStream; what it reports goes to the category quorvane.raw of the worker's log.
+// only the part of the frame around the clip, with the camera's white balance, into 8-bit sRGB.
+// Both are stored as the sensor reads, so the file's orientation turns either. LibRaw reads only
+// through RawStream; what it reports goes to the category quorvane.raw of the worker's log.
 
 #include <libraw/libraw.h>
 
