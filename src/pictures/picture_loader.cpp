@@ -121,11 +121,9 @@ void startReader(QImageReader& reader, QIODevice& file, const QString& path) {
 // plugins read. The file is at its start afterwards.
 const Backend* backendFor(QIODevice& file, const QString& path) {
     if (!file.seek(0)) picture_file::refuse(path);
-    const QByteArray head = file.read(64);
+    const Backend* backend = pictures::backendFor(file);
     if (!file.seek(0)) picture_file::refuse(path);
-    for (const Backend* backend : pictures::backends())
-        if (backend->recognises(head)) return backend;
-    return nullptr;
+    return backend;
 }
 
 // The header through the backend, checked as Qt's are; VbError 481 names the path.

@@ -8,6 +8,7 @@
 #include <QTextStream>
 #include <QXmlStreamReader>
 
+#include "pictures/core/backend.h"
 #include "pictures/picture_loader.h"
 #include "platform/app_info.h"
 #include "support/fake_platform.h"
@@ -54,6 +55,14 @@ TEST(DesktopEntry, OffersOnlyPictureTypesTheLoaderReads) {
               "image/svg+xml-compressed"})
             EXPECT_TRUE(offered.contains(designed)) << designed;
     }
+}
+
+TEST(DesktopEntry, OffersEveryTypeOfTheProgramsOwnBackends) {
+    for (const QStringList& offered : {desktopEntryMimeTypes(), metainfoMediaTypes()})
+        for (const quorvane::pictures::Backend* backend : quorvane::pictures::backends())
+            for (const QByteArray& type : backend->mimeTypes())
+                EXPECT_TRUE(offered.contains(QString::fromLatin1(type)))
+                    << backend->name() << ": " << type.toStdString();
 }
 
 TEST(DesktopEntry, MetainfoReleaseIsTheProgramVersion) {

@@ -5,18 +5,14 @@
 
 #include "pictures/animation/animation_open.h"
 
-#include <QByteArray>
-
 #include "pictures/core/backend.h"
 #include "platform/errors.h"
 
 namespace quorvane::pictures {
 
 std::unique_ptr<AnimationDecoder> openAnimation(QIODevice& device) {
-    const QByteArray head = device.peek(64);
     try {
-        for (const Backend* backend : backends())
-            if (backend->recognises(head)) return backend->animation(device);
+        if (const Backend* backend = backendFor(device)) return backend->animation(device);
     } catch (const VbError&) {
         return nullptr;
     }

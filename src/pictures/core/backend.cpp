@@ -13,4 +13,18 @@ QStringList Backend::fileMasks() const {
     return masks;
 }
 
+const Backend* backendFor(QIODevice& device) {
+    if (!device.seek(0)) return nullptr;
+    const QByteArray head = device.read(64);
+    for (const Backend* backend : backends()) {
+        if (!device.seek(0)) return nullptr;
+        if (backend->recognises(head) && backend->claims(device)) {
+            device.seek(0);
+            return backend;
+        }
+    }
+    device.seek(0);
+    return nullptr;
+}
+
 }  // namespace quorvane::pictures

@@ -61,6 +61,15 @@ public:
     // show this backend's format.
     virtual bool recognises(QByteArrayView head) const = 0;
 
+    // Whether a file whose head this backend recognises is its own, asked of the whole file
+    // when the head alone cannot tell: camera RAW files that are TIFF files by their head say so
+    // only in their directories. The device is at its start, and may be anywhere afterwards.
+    // By default yes.
+    virtual bool claims(QIODevice& device) const {
+        static_cast<void>(device);
+        return true;
+    }
+
     // Loads whatever the library would otherwise load on first use (plugins, tables), so that
     // decoding later needs no file system. Called once before any file is read.
     virtual void prepare() const {}
@@ -113,5 +122,9 @@ inline QRgb premultipliedPixel(int r, int g, int b, int a, bool storedPremultipl
 // Every backend, in the order the loader asks them. The loader falls back to Qt's image plugins
 // for a format none of them recognises.
 const std::vector<const Backend*>& backends();
+
+// The first backend that recognises the file's head and claims the file; null for a format only
+// Qt's image plugins read. The device is at its start afterwards (unless it cannot seek).
+const Backend* backendFor(QIODevice& device);
 
 }  // namespace quorvane::pictures

@@ -18,5 +18,6 @@ const Backend& heifBackend();
 const Backend& jxlBackend();
 const Backend& jp2Backend();
 const Backend& svgBackend();
+const Backend& rawBackend();
 
 }  // namespace quorvane::pictures

@@ -116,15 +116,11 @@ QSize sizeOf(std::int32_t width, std::int32_t height) { return QSize(width, heig
 // The bytes this worker's address space may grow by for a whole-frame decode; 0: none.
 qint64 roomBytes = 0;
 
-// Whether the picture file `fd` is of a format whose decoder holds the whole frame, by its first
-// bytes as the loader picks its backend. Formats only Qt's plugins read keep the loader's limit.
-bool holdsWholeFrame(int fd) {
-    char head[64];
-    const ssize_t got = pread(fd, head, sizeof head, 0);
-    if (got <= 0) return false;
-    for (const pictures::Backend* backend : pictures::backends())
-        if (backend->recognises(QByteArrayView(head, got))) return !backend->streamsRows();
-    return false;
+// Whether the picture file is of a format whose decoder holds the whole frame, picked as the
+// loader picks its backend. Formats only Qt's plugins read keep the loader's limit.
+bool holdsWholeFrame(QIODevice& file) {
+    const pictures::Backend* backend = pictures::backendFor(file);
+    return backend && !backend->streamsRows();
 }
 
 // While a decode runs, the only message that can come is its Cancel.
@@ -150,7 +146,7 @@ Reply answer(const Request& request, int fd, int& pixels) {
         } else if (request.op == Op::Decode) {
             // A whole-frame decode runs in the room the window process gives it; any other in
             // the worker's own address space, with the loader's limits.
-            if (roomBytes > 0 && !request.roomGiven && holdsWholeFrame(fd)) {
+            if (roomBytes > 0 && !request.roomGiven && holdsWholeFrame(file)) {
                 reply.needsRoom = 1;
                 file.close();
                 close(fd);
