@@ -100,6 +100,9 @@ Form1::Form1(AppContext& ctx)
         connect(shortcut, &QShortcut::activated, this,
                 guarded([this, quarters] { turnPicture(quarters); }));
     }
+    // G opens the overview of the shown picture's folder.
+    connect(new QShortcut(QKeySequence(Qt::Key_G), this), &QShortcut::activated, this,
+            guarded([this] { ctx_.windows.Show(QStringLiteral("Overview")); }));
 }
 
 void Form1::Form_Load() {
