@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "pictures/picture_loader.h"
+#include "pictures/worker/worker_pool.h"
 #include "platform/errors.h"
 #include "platform/file_names.h"
 #include "viewer/browse/browsing.h"
@@ -80,6 +81,7 @@ void Overview::readFolder() {
     // Off the window's thread: names first, for the first screen at once, then what the other
     // orders sort by.
     const int read = ++reads_;
+    factsComplete_ = false;
     QPointer<Overview> self(this);
     const QString folder = folder_;
     QThreadPool::globalInstance()->start([self, read, folder] {
@@ -109,11 +111,39 @@ void Overview::listed(const QStringList& names) {
 void Overview::factsRead(const QStringList& names, const std::vector<sort_order::Facts>& facts) {
     natural_ = names;
     facts_ = facts;
+    factsComplete_ = true;
+    takenAsked_ = false;
     arrange();
+}
+
+void Overview::readTaken() {
+    // The dates photos were taken, read in the workers, only once that order is asked for.
+    takenAsked_ = true;
+    const int read = reads_;
+    QPointer<Overview> self(this);
+    const QString folder = folder_;
+    const QStringList names = natural_;
+    std::vector<sort_order::Facts> facts = facts_;
+    QThreadPool::globalInstance()->start([self, read, folder, names, facts]() mutable {
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            try {
+                facts[i].taken = worker_pool::facts(folder + QLatin1Char('/') + names[i]).taken;
+            } catch (const VbError&) {
+            }
+        }
+        QMetaObject::invokeMethod(qApp, [self, read, names, facts] {
+            if (self && self->reads_ == read) {
+                self->natural_ = names;
+                self->facts_ = facts;
+                self->arrange();
+            }
+        });
+    });
 }
 
 void Overview::arrange() {
     const sort_order::Order chosen = ctx_.windowLevel<ChosenOrder>().order;
+    if (chosen.key == sort_order::Key::Taken && !takenAsked_ && factsComplete_) readTaken();
     order->setText(sort_order::label(chosen));
     QStringList shown;
     if (facts_.size() != size_t(natural_.size())) facts_.assign(natural_.size(), {});

@@ -33,6 +33,7 @@ private:
     void readFolder();
     void listed(const QStringList& names);
     void factsRead(const QStringList& names, const std::vector<sort_order::Facts>& facts);
+    void readTaken();
     void arrange();
     void choose(const QString& path);
     void sortBy(bool reverse);
@@ -42,7 +43,9 @@ private:
     QString shownName_;
     QStringList natural_;  // the folder's pictures in natural order
     std::vector<sort_order::Facts> facts_;
-    int reads_ = 0;  // the newest read of the folder; older ones are dropped
+    int reads_ = 0;               // the newest read of the folder; older ones are dropped
+    bool factsComplete_ = false;  // facts_ holds the modification times and sizes of natural_
+    bool takenAsked_ = false;     // the dates taken of natural_ are being read or in facts_
     QFileSystemWatcher watcher_;
     QTimer changed_;
 };

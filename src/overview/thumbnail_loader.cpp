@@ -1,8 +1,15 @@
 #include "overview/thumbnail_loader.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+
 #include "overview/grid_layout.h"
+#include "overview/shared_cache.h"
 #include "pictures/worker/worker_pool.h"
 #include "platform/errors.h"
+#include "platform/file_names.h"
 #include "platform/monitor_profile.h"
 
 namespace quorvane {
@@ -22,7 +29,7 @@ void ThumbnailLoader::setBeforeDecode(std::function<void(const QString&)> hook) 
     beforeDecode() = std::move(hook);
 }
 
-ThumbnailLoader::ThumbnailLoader() {
+ThumbnailLoader::ThumbnailLoader() : cacheFolder_(shared_cache::folder()) {
     for (int i = 0; i < kThreads; ++i) threads_.emplace_back([this] { run(); });
 }
 
@@ -62,15 +69,43 @@ void ThumbnailLoader::run() {
     }
 }
 
+QImage ThumbnailLoader::decodeAt(const QString& path, const Job& job, int atLeast) {
+    Picture picture = worker_pool::open(path);
+    if (std::max(picture.size.width(), picture.size.height()) < atLeast) return {};
+    const QSize shown = grid_layout::thumbnailSize(picture.size, job.side, job.pixelRatio);
+    if (beforeDecode()) beforeDecode()(path);
+    worker_pool::decode(picture, shown);
+    QImage pixels = monitor_profile::forScreen(picture.pixels);
+    pixels.setDevicePixelRatio(job.pixelRatio);
+    return pixels;
+}
+
+QImage ThumbnailLoader::fromSharedCache(const Job& job) {
+    struct stat info {};
+    if (stat(file_names::toLocalBytes(job.path).constData(), &info) != 0) return {};
+    const int needed = int(std::ceil(job.side * job.pixelRatio));
+    const QString uri = shared_cache::uriFor(job.path);
+    for (const QString& thumbnail : shared_cache::candidates(cacheFolder_, job.path, needed)) {
+        if (access(file_names::toLocalBytes(thumbnail).constData(), R_OK) != 0) continue;
+        try {
+            // The thumbnail's texts are read in a worker too, and checked here.
+            const FileFacts facts = worker_pool::facts(thumbnail);
+            if (!shared_cache::valid(facts.thumbUri, facts.thumbMTime, uri, info.st_mtim.tv_sec))
+                continue;
+            // Smaller than needed: the picture is smaller than the square, or the thumbnailer
+            // left it so; the picture itself is decoded then.
+            QImage pixels = decodeAt(thumbnail, job, needed);
+            if (!pixels.isNull()) return pixels;
+        } catch (const VbError&) {
+        }
+    }
+    return {};
+}
+
 QImage ThumbnailLoader::decode(const Job& job) {
+    if (QImage cached = fromSharedCache(job); !cached.isNull()) return cached;
     try {
-        Picture picture = worker_pool::open(job.path);
-        const QSize shown = grid_layout::thumbnailSize(picture.size, job.side, job.pixelRatio);
-        if (beforeDecode()) beforeDecode()(job.path);
-        worker_pool::decode(picture, shown);
-        QImage pixels = monitor_profile::forScreen(picture.pixels);
-        pixels.setDevicePixelRatio(job.pixelRatio);
-        return pixels;
+        return decodeAt(job.path, job, 0);
     } catch (const VbError&) {
         return {};  // no beep: the overview only marks it
     }

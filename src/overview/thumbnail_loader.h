@@ -4,7 +4,8 @@
 // is shown at, as the main window's fit is: colour-managed, the first frame of an animation.
 // A new request replaces the queue: what is no longer asked for is dropped before it starts,
 // and a decode under way goes on (its thumbnail is kept). A file that cannot be shown comes back
-// as a null image.
+// as a null image. A valid thumbnail of the freedesktop shared cache at least as large as needed
+// is decoded in place of the picture (the cache is never written).
 
 #include <QImage>
 #include <QObject>
@@ -45,11 +46,16 @@ signals:
 private:
     void run();
     QImage decode(const Job& job);
+    // The thumbnail from the shared cache when a valid one is large enough, else null.
+    QImage fromSharedCache(const Job& job);
+    // The picture at path decoded for job; null when it is smaller than atLeast on both sides.
+    QImage decodeAt(const QString& path, const Job& job, int atLeast);
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Job> queue_;
     std::atomic<bool> ending_ = false;
+    QString cacheFolder_;
     std::vector<std::thread> threads_;
 };
 

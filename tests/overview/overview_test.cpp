@@ -10,12 +10,17 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QFile>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <mutex>
 
 #include "overview/grid_layout.h"
+#include "overview/shared_cache.h"
+#include "overview/thumbnail_loader.h"
 #include "platform/file_names.h"
 #include "support/fake_platform.h"
 #include "support/pictures.h"
@@ -278,6 +283,80 @@ TEST_F(OverviewTest, PlusMinusAndCtrlWheelChangeTheSizeWithinLimits) {
     // The grid reflows: fewer columns of the larger cells.
     EXPECT_EQ(overview.grid->gridSize(),
               grid_layout::cellSize(grid_layout::kMaxSide, overview.grid->fontMetrics().height()));
+}
+
+// Names and modification times of everything under folder.
+QStringList folderState(const QString& folder) {
+    QStringList state;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        state << it.filePath() + ' ' +
+                     QString::number(it.fileInfo().lastModified().toMSecsSinceEpoch());
+    }
+    state.sort();
+    return state;
+}
+
+TEST_F(OverviewTest, ValidThumbnailsOfTheSharedCacheAreUsedAndNeverWritten) {
+    QTemporaryDir cache;
+    const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+    const auto restore = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", cacheBefore); });
+    // 1.jpg, 2.png and 10.bmp have valid cyan thumbnails in "large"; 11.jpg one that is stale.
+    ASSERT_TRUE(QDir(cache.path()).mkpath("thumbnails/large"));
+    const auto thumbnail = [&](const char* name, qint64 mtime) -> QString {
+        QImage image(240, 160, QImage::Format_RGB32);
+        image.fill(Qt::cyan);
+        image.setText("Thumb::URI", shared_cache::uriFor(path(name)));
+        image.setText("Thumb::MTime", QString::number(mtime));
+        const QString file =
+            shared_cache::candidates(cache.path() + "/thumbnails", path(name), 256).first();
+        EXPECT_TRUE(image.save(file, "PNG"));
+        return file;
+    };
+    const auto modified = [&](const char* name) {
+        return QFileInfo(path(name)).lastModified().toSecsSinceEpoch();
+    };
+    QStringList fromCache;
+    for (const char* name : {"1.jpg", "2.png", "10.bmp"})
+        fromCache << thumbnail(name, modified(name));
+    thumbnail("11.jpg", modified("11.jpg") - 1);
+    const QStringList before = folderState(cache.path());
+
+    std::mutex mutex;
+    QStringList decoded;
+    ThumbnailLoader::setBeforeDecode([&](const QString& file) {
+        std::lock_guard lock(mutex);
+        decoded << file;
+    });
+    const auto unhook = qScopeGuard([] { ThumbnailLoader::setBeforeDecode(nullptr); });
+    Form1& form = start(path("1.jpg"));
+    Overview& overview = open(form);
+    const auto decodedSorted = [&] {
+        std::lock_guard lock(mutex);
+        QStringList sorted = decoded;
+        sorted.sort();
+        return sorted;
+    };
+    // The others are decoded themselves: the broken one, and 11.jpg past its stale thumbnail.
+    QStringList expected = fromCache + QStringList{path("11.jpg"), path("3.gif"), path("b.png")};
+    expected.sort();
+    EXPECT_TRUE(waitUntil([&] { return decodedSorted() == expected; }, 10000))
+        << decodedSorted().join('\n').toStdString();
+    // The cyan thumbnail shows for 1.jpg.
+    const int row = int(overview.grid->names().indexOf("1.jpg"));
+    const auto cyanShown = [&] {
+        const QImage shot =
+            overview.grid->viewport()
+                ->grab(overview.grid->visualRect(overview.grid->model()->index(row, 0)))
+                .toImage();
+        return QColor(shot.pixel(shot.width() / 2, (overview.grid->side() + 16) / 2)) ==
+               QColor(Qt::cyan);
+    };
+    EXPECT_TRUE(waitUntil(cyanShown, 5000));
+    EXPECT_EQ(folderState(cache.path()), before);
 }
 
 }  // namespace
