@@ -254,12 +254,20 @@ TEST_F(OverviewTest, FilesAddedRemovedOrRenamedShowWhileItIsOpen) {
 TEST_F(OverviewTest, TypingSelectsTheFirstNameThatStartsSo) {
     Form1& form = start(path("1.jpg"));
     Overview& overview = open(form);
-    QTest::keyClicks(overview.grid, "b");
-    EXPECT_EQ(overview.grid->selectedPath(), path("b.png"));
-    QTest::keyClicks(overview.grid, "11");  // a new search after the last one: "1" then "11"
-    QTest::qWait(QApplication::keyboardInputInterval() + 50);
-    QTest::keyClicks(overview.grid, "11");
-    EXPECT_EQ(overview.grid->selectedPath(), path("11.jpg"));
+    struct Case {
+        const char* typed;
+        const char* selected;
+    } cases[] = {
+        {"b", "b.png"},   {"1", "1.jpg"},  // the first of 1.jpg, 10.bmp and 11.jpg
+        {"11", "11.jpg"}, {"10", "10.bmp"}, {"B", "b.png"},  // in any case
+        {"x", "b.png"},                                      // no match: the selection stays
+    };
+    for (const Case& c : cases) {
+        // A pause longer than the keyboard's input interval starts a new search.
+        QTest::qWait(QApplication::keyboardInputInterval() + 50);
+        QTest::keyClicks(overview.grid, c.typed);
+        EXPECT_EQ(overview.grid->selectedPath(), path(c.selected)) << c.typed;
+    }
 }
 
 TEST_F(OverviewTest, PlusMinusAndCtrlWheelChangeTheSizeWithinLimits) {
