@@ -201,6 +201,9 @@ void ThumbnailGrid::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Enter:
             if (const QString path = selectedPath(); !path.isEmpty()) emit chosen(path);
             return;
+        case Qt::Key_PageDown:
+        case Qt::Key_PageUp:
+            return movePage(event->key() == Qt::Key_PageDown ? 1 : -1);
         case Qt::Key_Plus:
             return setSide(grid_layout::steppedSide(side_, 1));
         case Qt::Key_Minus:
@@ -216,6 +219,21 @@ void ThumbnailGrid::keyPressEvent(QKeyEvent* event) {
             break;
     }
     QListView::keyPressEvent(event);
+}
+
+void ThumbnailGrid::movePage(int pages) {
+    // By the whole rows on screen, in the same column; at least one row.
+    const int count = model_->rowCount({});
+    if (count == 0) return;
+    const QSize cell = gridSize();
+    const int columns = grid_layout::columns(viewport()->width(), cell.width());
+    const int rows = std::max(1, viewport()->height() / std::max(1, cell.height()));
+    const int from = currentIndex().isValid() ? currentIndex().row() : 0;
+    int to = from + pages * rows * columns;
+    if (to < 0) to = from % columns;
+    if (to >= count) to = from + (count - 1 - from) / columns * columns;
+    setCurrentIndex(model_->index(to));
+    scrollTo(model_->index(to));
 }
 
 void ThumbnailGrid::keyboardSearch(const QString& search) {

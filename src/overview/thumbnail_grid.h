@@ -52,6 +52,7 @@ private:
     class Model;
     class Delegate;
     void updateGrid();
+    void movePage(int pages);
     void askSoon();
     void ask();
     void arrived(const QString& path, int side, const QImage& image);

@@ -121,6 +121,7 @@ void Form1::Form_Load() {
 void Form1::Form_Unload() {
     ErrorsIgnored ignored;
     ignored([&] { ctx_.windows.Unload(QStringLiteral("Form4")); });
+    ignored([&] { ctx_.windows.Unload(QStringLiteral("Overview")); });  // it shows our folder
 }
 
 void Form1::Command1_Click() {

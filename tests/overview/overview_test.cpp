@@ -144,6 +144,33 @@ TEST_F(OverviewTest, EnterShowsTheSelectedPictureAsAStepAndCloses) {
     EXPECT_EQ(app->beeper->count, 0);
 }
 
+TEST_F(OverviewTest, ItGoesWithTheMainWindow) {
+    Form1& form = start(path("1.jpg"));
+    open(form);
+    app->ctx->windows.Unload(Form1::kName);
+    testing::flushDeletes();
+    EXPECT_FALSE(overviewOpen());
+    EXPECT_EQ(app->ctx->windows.loadedCount(), 0);
+}
+
+TEST_F(OverviewTest, PageKeysMoveTheSelectionByScreens) {
+    Form1& form = start(path("1.jpg"));
+    Overview& overview = open(form);
+    overview.resize(400, 300);  // two columns, about one row on screen
+    QApplication::processEvents();
+    const QSize cell = overview.grid->gridSize();
+    const QSize seen = overview.grid->viewport()->size();
+    const int columns = grid_layout::columns(seen.width(), cell.width());
+    const int page = std::max(1, seen.height() / cell.height()) * columns;
+    ASSERT_LT(page, 6);
+    press(overview, Qt::Key_PageDown);
+    EXPECT_EQ(overview.grid->selectedPath(), path(overview.grid->names()[page]));
+    press(overview, Qt::Key_PageUp);
+    EXPECT_EQ(overview.grid->selectedPath(), path("1.jpg"));
+    press(overview, Qt::Key_Down);
+    EXPECT_EQ(overview.grid->selectedPath(), path(overview.grid->names()[2]));
+}
+
 TEST_F(OverviewTest, TheFullViewOpensItAndShowsTheChoice) {
     Form1& form = start(path("1.jpg"));
     app->ctx->windows.Hide(Form1::kName);
