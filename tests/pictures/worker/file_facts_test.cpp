@@ -93,6 +93,11 @@ TEST(FileFacts, PngThumbnailTexts) {
     EXPECT_EQ(facts.thumbUri, "file:///home/a/b%20c.jpg");
     EXPECT_EQ(facts.thumbMTime, "1700000000");
     EXPECT_EQ(facts.taken, -1);
+    // Qt writes a text longer than 40 characters as zTXt, one beyond Latin-1 as iTXt.
+    const QString longUri = "file:///home/anna/Bilder/Urlaub%202024/" + QString(60, 'x') + ".jpg";
+    const QString utf8Uri = QString::fromUtf8("file:///home/anna/Bilder/Ü€.jpg");
+    for (const QString& uri : {longUri, utf8Uri})
+        EXPECT_EQ(file_facts::read(pngWithTexts({{"Thumb::URI", uri}})).thumbUri, uri);
     struct Case {
         const char* what;
         QByteArray head;
