@@ -176,6 +176,10 @@ bool ThumbnailGrid::select(const QString& name) {
     return true;
 }
 
+bool ThumbnailGrid::hasThumbnail(int row) {
+    return row >= 0 && row < model_->rowCount({}) && budget_.find(model_->path(row), side_);
+}
+
 void ThumbnailGrid::setSide(int side) {
     side = grid_layout::steppedSide(side, 0);
     if (side == side_) return;

@@ -34,6 +34,9 @@ public:
     // Selects the item of name and scrolls it into view; false when it is not there.
     bool select(const QString& name);
 
+    // Whether the thumbnail of the item at row has come at the size shown (broken ones too).
+    bool hasThumbnail(int row);
+
     int side() const { return side_; }
     void setSide(int side);
 
