@@ -122,7 +122,20 @@ choose "bild 4.webp" Right Right Return
 choose "bild 1.jpg" Home Return
 choose "bild 41.jpg" End Return
 # By the date taken: the two dated photos first, then the others by their modification times.
-choose "bild 21.jpg" s Home Return
+# The dates are read in the workers once S asks for them; until they come the order is by the
+# modification times, so the first item is looked at again until it is the photo of 2001.
+open_overview
+xdotool key s Escape
+wait_gone "Übersicht – Bilder" 10 || fail "Esc did not close the overview"
+for _ in $(seq 20); do
+  open_overview
+  xdotool key Home Return
+  wait_gone "Übersicht – Bilder" 10 || fail "the overview stayed open after Home Return"
+  sleep 0.2
+  [ "$(xdotool getwindowname "$main")" = "Quorvane - $folder/bild 21.jpg" ] && break
+done
+[ "$(xdotool getwindowname "$main")" = "Quorvane - $folder/bild 21.jpg" ] ||
+  fail "sorted by the date taken, the first is $(xdotool getwindowname "$main"), not bild 21.jpg"
 xdotool windowfocus --sync "$main" 2>/dev/null || true
 xdotool key Right
 wait_for windows_titled "Quorvane - $folder/bild 36.jpg" 10 >/dev/null ||
