@@ -100,6 +100,9 @@ Form1::Form1(AppContext& ctx)
         connect(shortcut, &QShortcut::activated, this,
                 guarded([this, quarters] { turnPicture(quarters); }));
     }
+    // G opens the overview of the shown picture's folder.
+    connect(new QShortcut(QKeySequence(Qt::Key_G), this), &QShortcut::activated, this,
+            guarded([this] { ctx_.windows.Show(QStringLiteral("Overview")); }));
 }
 
 void Form1::Form_Load() {
@@ -118,6 +121,7 @@ void Form1::Form_Load() {
 void Form1::Form_Unload() {
     ErrorsIgnored ignored;
     ignored([&] { ctx_.windows.Unload(QStringLiteral("Form4")); });
+    ignored([&] { ctx_.windows.Unload(QStringLiteral("Overview")); });  // it shows our folder
 }
 
 void Form1::Command1_Click() {

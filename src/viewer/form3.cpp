@@ -205,6 +205,9 @@ bool Form3::zoomKey(int key, Qt::KeyboardModifiers modifiers) {
             else
                 close();
             return true;
+        case Qt::Key_G:  // the overview of the folder
+            ctx_.windows.Show(QStringLiteral("Overview"));
+            return true;
         case Qt::Key_L:
             if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
                 return false;

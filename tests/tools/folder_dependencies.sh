@@ -7,7 +7,8 @@ set -eu
 src=$(cd "$1" && pwd)
 
 # The windows: each is opened by its name through the window registry, never through its class.
-windows='viewer/form1.h viewer/form3.h media/form2.h slideshow/form4.h about/frm_about.h app/frm_splash.h'
+windows='viewer/form1.h viewer/form3.h media/form2.h slideshow/form4.h about/frm_about.h app/frm_splash.h
+  overview/overview.h'
 # The doors of pictures/ for the code outside it. display_colour.h: the conversion of shown
 # pixels from sRGB into the screen's profile, which the program hands to the image controls.
 picture_doors='pictures/worker/worker_pool.h pictures/animation/animation_batch.h
@@ -83,6 +84,13 @@ check() {
     viewer/view)
       case $include in
         viewer/browse/*) broken "$file" "$include" "showing a picture knows nothing of browsing" ;;
+      esac
+      ;;
+    overview)
+      # The overview sits on browsing and the picture doors; the windows open it by name.
+      case $include in
+        overview/* | viewer/browse/* | pictures/* | platform/*) ;;
+        *) broken "$file" "$include" "the overview uses only browse/, the picture doors and platform/" ;;
       esac
       ;;
   esac

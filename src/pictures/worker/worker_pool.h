@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "pictures/animation/animation_batch.h"
+#include "pictures/worker/file_facts.h"
 #include "platform/picture.h"
 
 namespace quorvane::worker_pool {
@@ -30,6 +31,10 @@ void start();
 Picture open(const QString& path);
 bool decode(Picture& picture, QSize shown, QSize visible = {},
             const std::atomic<bool>* cancelled = nullptr);
+
+// The facts of the file at path (a JPEG's date taken, a thumbnail PNG's texts), read in a worker.
+// Throws VbError 53 when it is missing, 481 when it cannot be read.
+FileFacts facts(const QString& path);
 
 // As picture_loader::decodeRegion. Callable from any thread, several at once: each request
 // waits for an idle worker. A caller that may no longer need the pixels (a zoomed view that

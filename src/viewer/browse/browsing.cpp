@@ -206,6 +206,10 @@ private:
 
 }  // namespace
 
+void followOrder(AppContext& ctx, const QString& folder, const QStringList& names) {
+    state(ctx).navigator->setOrder(folder, names);
+}
+
 void copy(AppContext& ctx) {
     // Not while a picture decodes: the copy comes once it is shown, of the picture then shown.
     if (BusyScope::active()) return BusyScope::afterwards(&mainWindow(ctx), [&ctx] { copy(ctx); });

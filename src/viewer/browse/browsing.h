@@ -12,6 +12,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <optional>
 
@@ -39,6 +40,10 @@ void show(AppContext& ctx, const QString& path);
 
 // Where path is in its folder as last read; none while it is read or for a file not in it.
 std::optional<FolderPosition> position(AppContext& ctx, const QString& path);
+
+// Steps in folder follow names (its pictures in an order of their own) from now on, until the
+// program ends; an empty list gives the natural order back.
+void followOrder(AppContext& ctx, const QString& folder, const QStringList& names);
 
 // Ctrl+C: the shown picture and its file onto the clipboard; nothing with no picture.
 void copy(AppContext& ctx);

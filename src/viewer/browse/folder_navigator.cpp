@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QFileInfo>
+#include <QSet>
 #include <QThreadPool>
 #include <algorithm>
 #include <chrono>
@@ -83,10 +84,46 @@ bool FolderNavigator::isRead(const QString& path) const {
            QFileInfo(path).absolutePath() == folder_;
 }
 
+void FolderNavigator::setOrder(const QString& folder, const QStringList& names) {
+    orderFolder_ = QFileInfo(folder + QLatin1String("/.")).absolutePath();
+    orderNames_ = names;
+    orderedFor_ = nullptr;
+}
+
+const QStringList* FolderNavigator::ordered(const Read& read, const QString& name,
+                                            qsizetype& at) const {
+    const QStringList& names = read.listing.names;
+    if (orderNames_.isEmpty() || names.isEmpty() ||
+        QFileInfo(read.listing.folder + QLatin1String("/.")).absolutePath() != orderFolder_)
+        return nullptr;
+    if (orderedFor_ != names.constData() || ordered_.size() != names.size()) {
+        const QSet<QString> listed(names.begin(), names.end());
+        ordered_.clear();
+        orderedAt_.clear();
+        for (const QString& n : orderNames_)
+            if (listed.contains(n) && !orderedAt_.contains(n)) {
+                orderedAt_.insert(n, ordered_.size());
+                ordered_ << n;
+            }
+        for (const QString& n : names)
+            if (!orderedAt_.contains(n)) {
+                orderedAt_.insert(n, ordered_.size());
+                ordered_ << n;
+            }
+        orderedFor_ = names.constData();
+    }
+    const auto found = orderedAt_.constFind(name);
+    if (found == orderedAt_.cend()) return nullptr;
+    at = *found;
+    return &ordered_;
+}
+
 std::optional<FolderPosition> FolderNavigator::position(const QString& path) const {
     if (!isRead(path)) return std::nullopt;
     const QStringList& names = read_.get().listing.names;
     const QString name = QFileInfo(path).fileName();
+    qsizetype at = 0;
+    if (ordered(read_.get(), name, at)) return FolderPosition{at + 1, names.size()};
     const auto less = [this](const QString& a, const QString& b) { return order_.less(a, b); };
     const auto place = std::lower_bound(names.begin(), names.end(), name, less);
     if (place == names.end() || *place != name) return std::nullopt;
@@ -94,13 +131,21 @@ std::optional<FolderPosition> FolderNavigator::position(const QString& path) con
 }
 
 QString FolderNavigator::stepIn(const Read& read, const QString& from, FolderStep step) const {
-    const QStringList& names = read.listing.names;
-    if (names.isEmpty()) return {};
+    if (read.listing.names.isEmpty()) return {};
     const QString name = QFileInfo(from).fileName();
-    const auto less = [this](const QString& a, const QString& b) { return order_.less(a, b); };
-    const auto place = std::lower_bound(names.begin(), names.end(), name, less);
-    const qsizetype at = place - names.begin();
-    const bool listed = place != names.end() && *place == name;
+    qsizetype at = 0;
+    bool listed = false;
+    const QStringList* inOrder = ordered(read, name, at);
+    if (inOrder) {
+        listed = true;
+    } else {
+        const QStringList& natural = read.listing.names;
+        const auto less = [this](const QString& a, const QString& b) { return order_.less(a, b); };
+        const auto place = std::lower_bound(natural.begin(), natural.end(), name, less);
+        at = place - natural.begin();
+        listed = place != natural.end() && *place == name;
+    }
+    const QStringList& names = inOrder ? *inOrder : read.listing.names;
     qsizetype to = -1;
     switch (step) {
         case FolderStep::Next:

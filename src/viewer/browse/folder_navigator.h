@@ -5,6 +5,7 @@
 // moved, or it changed too recently to tell) is read again at the next step, so a removed file is
 // skipped and a new one takes its place in the order. Steps stop at the ends: no wrap-around.
 
+#include <QHash>
 #include <QString>
 #include <ctime>
 #include <future>
@@ -47,6 +48,11 @@ public:
     // Whether path's folder has been read (a step or a peek from it needs no waiting).
     bool isRead(const QString& path) const;
 
+    // Steps and positions in folder follow `names`, its pictures in an order of their own,
+    // instead of the natural order; pictures not among them follow after them in natural order.
+    // An empty list gives the natural order back.
+    void setOrder(const QString& folder, const QStringList& names);
+
 private:
     struct Read {
         folder_listing::Listing listing;
@@ -55,12 +61,21 @@ private:
     };
     static Read readFolder(const QString& folder, const folder_listing::NameFilter& filter);
     QString stepIn(const Read& read, const QString& from, FolderStep step) const;
+    // The listing's names in the order set for its folder; null when none is set or `name` is
+    // not listed. at: where name is in them.
+    const QStringList* ordered(const Read& read, const QString& name, qsizetype& at) const;
     bool changedSince(const Read& read) const;
 
     folder_listing::NameFilter filter_;
     NaturalOrder order_;
     QString folder_;
     std::shared_future<Read> read_;
+    QString orderFolder_;
+    QStringList orderNames_;
+    // ordered() of the listing last asked about, by the identity of its names.
+    mutable const QString* orderedFor_ = nullptr;
+    mutable QStringList ordered_;
+    mutable QHash<QString, qsizetype> orderedAt_;
 };
 
 }  // namespace quorvane

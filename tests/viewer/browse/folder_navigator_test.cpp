@@ -152,3 +152,33 @@ TEST_F(FolderNavigatorTest, PeekUsesTheReadFolderWithoutWaiting) {
 
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+TEST_F(FolderNavigatorTest, StepsFollowAnOrderSetForTheFolder) {
+    makeEntries(dir.path(), {"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+    ageFolder(dir.path());
+    // The overview's order; d.jpg is not in it and follows at the end.
+    navigator.setOrder(dir.path(), {"c.jpg", "a.jpg", "gone.jpg", "b.jpg"});
+    struct Case {
+        const char* from;
+        FolderStep step;
+        const char* to;
+    } cases[] = {
+        {"c.jpg", FolderStep::Next, "a.jpg"},     {"a.jpg", FolderStep::Next, "b.jpg"},
+        {"b.jpg", FolderStep::Next, "d.jpg"},     {"d.jpg", FolderStep::Next, ""},
+        {"a.jpg", FolderStep::Previous, "c.jpg"}, {"c.jpg", FolderStep::Previous, ""},
+        {"b.jpg", FolderStep::First, "c.jpg"},    {"a.jpg", FolderStep::Last, "d.jpg"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(stepName(c.from, c.step).toStdString(), c.to) << c.from << " " << int(c.step);
+    EXPECT_EQ(navigator.position(path("b.jpg")), (FolderPosition{3, 4}));
+    // Another folder keeps its natural order; an empty list gives it back here.
+    navigator.setOrder(dir.path(), {});
+    EXPECT_EQ(stepName("c.jpg", FolderStep::Next).toStdString(), "d.jpg");
+    EXPECT_EQ(navigator.position(path("b.jpg")), (FolderPosition{2, 4}));
+}
+
+}  // namespace
+}  // namespace quorvane
