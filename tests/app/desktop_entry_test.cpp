@@ -49,7 +49,7 @@ TEST(DesktopEntry, OffersOnlyPictureTypesTheLoaderReads) {
         for (const QString& type : offered)
             EXPECT_TRUE(readable.contains(type)) << type.toStdString();
         for (const char* designed : {"image/jpeg", "image/bmp", "image/gif", "image/heif",
-                                     "image/heic", "image/avif", "image/jxl"})
+                                     "image/heic", "image/avif", "image/jxl", "image/qoi"})
             EXPECT_TRUE(offered.contains(designed)) << designed;
     }
 }

@@ -16,5 +16,6 @@ const Backend& gifBackend();
 const Backend& avifBackend();
 const Backend& heifBackend();
 const Backend& jxlBackend();
+const Backend& qoiBackend();
 
 }  // namespace quorvane::pictures
