@@ -48,8 +48,9 @@ TEST(DesktopEntry, OffersOnlyPictureTypesTheLoaderReads) {
         ASSERT_FALSE(offered.isEmpty());
         for (const QString& type : offered)
             EXPECT_TRUE(readable.contains(type)) << type.toStdString();
-        for (const char* designed : {"image/jpeg", "image/bmp", "image/gif", "image/heif",
-                                     "image/heic", "image/avif", "image/jxl", "image/qoi"})
+        for (const char* designed :
+             {"image/jpeg", "image/bmp", "image/gif", "image/heif", "image/heic", "image/avif",
+              "image/jxl", "image/qoi", "image/x-exr"})
             EXPECT_TRUE(offered.contains(designed)) << designed;
     }
 }

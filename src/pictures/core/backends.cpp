@@ -4,9 +4,10 @@ namespace quorvane::pictures {
 
 const std::vector<const Backend*>& backends() {
     static const std::vector<const Backend*> all = [] {
-        std::vector<const Backend*> list = {
-            &jpegBackend(), &pngBackend(),  &bmpBackend(),  &tiffBackend(), &webpBackend(),
-            &gifBackend(),  &avifBackend(), &heifBackend(), &jxlBackend(),  &qoiBackend()};
+        std::vector<const Backend*> list = {&jpegBackend(), &pngBackend(),  &bmpBackend(),
+                                            &tiffBackend(), &webpBackend(), &gifBackend(),
+                                            &avifBackend(), &heifBackend(), &jxlBackend(),
+                                            &qoiBackend(),  &exrBackend()};
         for (const Backend* backend : list) backend->prepare();
         return list;
     }();

@@ -17,5 +17,6 @@ const Backend& avifBackend();
 const Backend& heifBackend();
 const Backend& jxlBackend();
 const Backend& qoiBackend();
+const Backend& exrBackend();
 
 }  // namespace quorvane::pictures
