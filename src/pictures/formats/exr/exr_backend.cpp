@@ -282,8 +282,12 @@ QImage decodeTiles(ExrStream& stream, const Imf::Header& header, QRect clip, QSi
                       out.height(), [&](int l) { return file.levelHeight(l); });
     }
     const int levelWidth = file.levelWidth(lx), levelHeight = file.levelHeight(ly);
-    const auto [x0, x1] = atLevel(clip.left(), clip.right() + 1, whole.width(), lx, levelWidth);
-    const auto [y0, y1] = atLevel(clip.top(), clip.bottom() + 1, whole.height(), ly, levelHeight);
+    const std::pair<int, int> xs =
+        atLevel(clip.left(), clip.right() + 1, whole.width(), lx, levelWidth);
+    const std::pair<int, int> ys =
+        atLevel(clip.top(), clip.bottom() + 1, whole.height(), ly, levelHeight);
+    // Plain names, not bindings: the lambda below captures them.
+    const int x0 = xs.first, x1 = xs.second, y0 = ys.first, y1 = ys.second;
     const QSize part(x1 - x0, y1 - y0);
     const Imath::Box2i window = file.dataWindowForLevel(lx, ly);
     const int tileWidth = int(file.tileXSize()), tileHeight = int(file.tileYSize());
