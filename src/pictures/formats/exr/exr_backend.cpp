@@ -8,12 +8,14 @@
 #include <IlmThreadPool.h>
 #include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfName.h>
 #include <OpenEXR/ImfPartType.h>
 #include <OpenEXR/ImfRgbaFile.h>
 #include <OpenEXR/ImfStandardAttributes.h>
 #include <OpenEXR/ImfTiledRgbaFile.h>
 #include <OpenEXR/ImfVersion.h>
 #include <OpenEXR/ImfXdr.h>
+#include <OpenEXR/openexr.h>
 
 #include <cmath>
 #include <cstdint>
@@ -56,8 +58,138 @@ auto guarded(Read&& read) {
     }
 }
 
-// The first part's header, without the offset tables behind it.
-Imf::Header headerOf(QIODevice& device) {
+// OpenEXR's C core reads the headers as well, checking each attribute's size against its
+// type and the file's: the C++ library allocates what an attribute claims before it reads it,
+// and takes a typed attribute's value at its own length whatever size it claims, so that a
+// damaged file can make it read on from the middle of a value.
+int64_t coreRead(exr_const_context_t, void* device, void* buffer, uint64_t size, uint64_t offset,
+                 exr_stream_error_func_ptr_t) {
+    auto* d = static_cast<QIODevice*>(device);
+    if (offset > uint64_t(d->size()) || size > uint64_t(INT64_MAX) || !d->seek(qint64(offset)))
+        return -1;
+    return d->read(static_cast<char*>(buffer), qint64(size));
+}
+
+int64_t coreSize(exr_const_context_t, void* device) {
+    return static_cast<QIODevice*>(device)->size();
+}
+
+void coreError(exr_const_context_t, exr_result_t, const char*) {}  // no printing
+
+bool coreAccepts(QIODevice& device) {
+    const qint64 start = device.pos();
+    exr_context_initializer_t init = EXR_DEFAULT_CONTEXT_INITIALIZER;
+    init.user_data = &device;
+    init.read_fn = coreRead;
+    init.size_fn = coreSize;
+    init.error_handler_fn = coreError;
+    init.max_image_width = init.max_image_height = limits::kMaxSide;
+    init.max_tile_width = init.max_tile_height = limits::kMaxSide;
+    exr_context_t context = nullptr;
+    const bool accepted = exr_start_read(&context, "picture", &init) == EXR_ERR_SUCCESS;
+    exr_finish(&context);
+    return device.seek(start) && accepted;
+}
+
+// A name or type of an attribute, up to its terminating null; empty when the file ends first or
+// it is longer than the file's names may be.
+QByteArray nameAt(QIODevice& device, int longest, bool& ok) {
+    QByteArray name;
+    char c = 0;
+    while ((ok = device.getChar(&c)) && c != 0) {
+        if (name.size() == longest) {
+            ok = false;
+            return {};
+        }
+        name += c;
+    }
+    return name;
+}
+
+// The bytes the library reads for a value of a type of a fixed size; 0 for the others.
+int fixedSize(const QByteArray& type) {
+    static const std::pair<const char*, int> sizes[] = {{"box2i", 16},
+                                                        {"box2f", 16},
+                                                        {"chromaticities", 32},
+                                                        {"compression", 1},
+                                                        {"deepImageState", 1},
+                                                        {"double", 8},
+                                                        {"envmap", 1},
+                                                        {"float", 4},
+                                                        {"int", 4},
+                                                        {"keycode", 28},
+                                                        {"lineOrder", 1},
+                                                        {"m33f", 36},
+                                                        {"m33d", 72},
+                                                        {"m44f", 64},
+                                                        {"m44d", 128},
+                                                        {"rational", 8},
+                                                        {"tiledesc", 9},
+                                                        {"timecode", 8},
+                                                        {"v2i", 8},
+                                                        {"v2f", 8},
+                                                        {"v2d", 16},
+                                                        {"v3i", 12},
+                                                        {"v3f", 12},
+                                                        {"v3d", 24}};
+    for (const auto& [name, size] : sizes)
+        if (type == name) return size;
+    return 0;
+}
+
+// Whether a value takes just the bytes its attribute claims, read as the library reads it: a
+// type of a fixed size is read at that size, a channel list up to its empty name, a preview at
+// the size its width and height give, other types at the size claimed.
+bool valueFits(QIODevice& device, const QByteArray& type, qint64 size, int longest) {
+    const qint64 end = device.pos() + size;
+    if (const int fixed = fixedSize(type)) return size == fixed;
+    if (type == "chlist") {
+        for (bool ok = true;;) {
+            if (nameAt(device, longest, ok).isEmpty()) return ok && device.pos() == end;
+            if (!device.seek(device.pos() + 16) || device.pos() > end) return false;
+        }
+    }
+    if (type == "preview") {
+        uchar wh[8];
+        if (size < 8 || device.read(reinterpret_cast<char*>(wh), 8) != 8) return false;
+        const auto word = [&](int at) {
+            return qint64(quint32(wh[at] | wh[at + 1] << 8 | wh[at + 2] << 16) | quint32(wh[at + 3])
+                                                                                     << 24);
+        };
+        return 8 + word(0) * word(4) * 4 == size;
+    }
+    return true;
+}
+
+// Whether the attributes of the header at the device's position are each read by the library
+// as the size it claims says, within the file: it allocates what an unknown type's attribute
+// claims before it reads it, and reads a known type at its own size whatever one claims, so
+// that a damaged header could make it read on from the middle of a value. The position stays.
+bool attributesFit(QIODevice& device, bool longNames) {
+    const qint64 start = device.pos();
+    const int longest = longNames ? Imf::Name::MAX_LENGTH : 31;
+    bool fits = false;
+    for (bool ok = true;;) {
+        if (nameAt(device, longest, ok).isEmpty()) {  // the header's end
+            fits = ok;
+            break;
+        }
+        const QByteArray type = nameAt(device, longest, ok);
+        uchar size[4];
+        if (!ok || type.isEmpty() || device.read(reinterpret_cast<char*>(size), 4) != 4) break;
+        const qint64 bytes =
+            qint32(size[0] | size[1] << 8 | size[2] << 16 | quint32(size[3]) << 24);
+        const qint64 value = device.pos();
+        if (bytes < 0 || bytes > device.size() - value ||
+            !valueFits(device, type, bytes, longest) || !device.seek(value + bytes))
+            break;
+    }
+    return device.seek(start) && fits;
+}
+
+// The headers of the file's parts (one for a single-part file), without the offset tables
+// behind them.
+std::vector<Imf::Header> headersOf(QIODevice& device) {
     limitLibrary();
     return guarded([&] {
         ExrStream stream(device);
@@ -67,12 +199,22 @@ Imf::Header headerOf(QIODevice& device) {
         if (magic != Imf::MAGIC || Imf::getVersion(version) != Imf::EXR_VERSION ||
             !Imf::supportsFlags(Imf::getFlags(version)) || Imf::isNonImage(version))
             notReadable();
-        Imf::Header header;
-        header.readFrom(stream, version);
-        const bool tiled = Imf::isTiled(version) || header.hasTileDescription();
-        header.sanityCheck(tiled, Imf::isMultiPart(version));
-        if (header.hasType() && Imf::isDeepData(header.type())) notReadable();
-        return header;
+        if (!coreAccepts(device)) notReadable();
+        const bool multiPart = Imf::isMultiPart(version);
+        std::vector<Imf::Header> headers;
+        for (;;) {
+            if (!attributesFit(device, version & Imf::LONG_NAMES_FLAG)) notReadable();
+            Imf::Header header;
+            header.readFrom(stream, version);
+            if (header.readsNothing()) break;  // a multi-part file's list of headers ends
+            const bool tiled = Imf::isTiled(version) || header.hasTileDescription();
+            header.sanityCheck(tiled, multiPart);
+            if (header.hasType() && Imf::isDeepData(header.type())) notReadable();
+            headers.push_back(header);
+            if (!multiPart) break;
+        }
+        if (headers.empty()) notReadable();
+        return headers;
     });
 }
 
@@ -149,8 +291,11 @@ double workingBytesOf(const Imf::Header& header) {
            tileHeight * std::min(width, (across.front() * tileWidth)) * 8;
 }
 
-void checkWorkingBytes(const Imf::Header& header) {
-    if (workingBytesOf(header) > double(limits::kMaxWorkingBytes)) notReadable();
+// The library reads the offset tables of every part.
+double workingBytesOf(const std::vector<Imf::Header>& headers) {
+    double bytes = 0;
+    for (const Imf::Header& header : headers) bytes += workingBytesOf(header);
+    return bytes;
 }
 
 std::array<double, 6> primariesOf(const Imf::Header& header) {
@@ -332,18 +477,19 @@ public:
 
     Header readHeader(QIODevice& device) const override {
         Header header;
-        header.stored = sizeOf(headerOf(device).dataWindow());
+        header.stored = sizeOf(headersOf(device).front().dataWindow());
         return header;
     }
 
     qint64 workingBytes(QIODevice& device, const Header& header) const override {
         static_cast<void>(header);
-        return qint64(std::min(workingBytesOf(headerOf(device)), 1e18));
+        return qint64(std::min(workingBytesOf(headersOf(device)), 1e18));
     }
 
     QImage decode(QIODevice& device, const Header& header, QRect clip, QSize out) const override {
-        const Imf::Header exr = headerOf(device);
-        checkWorkingBytes(exr);
+        const std::vector<Imf::Header> headers = headersOf(device);
+        if (workingBytesOf(headers) > double(limits::kMaxWorkingBytes)) notReadable();
+        const Imf::Header& exr = headers.front();
         if (sizeOf(exr.dataWindow()) != header.stored || clip.isEmpty() ||
             !QRect(QPoint(), header.stored).contains(clip) || !device.seek(0))
             notReadable();

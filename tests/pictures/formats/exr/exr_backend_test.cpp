@@ -238,6 +238,13 @@ TEST(ExrBackend, ShowsTheRowsBeforeACutAndRefusesBrokenFiles) {
     badMagic[1] = 'x';
     QByteArray badVersion = file.bytes;
     badVersion[4] = 7;
+    // An attribute whose size is not its value's, and one that claims more than the file has:
+    // the library would read on from the middle of a value, or allocate what it claims.
+    const qsizetype window = file.bytes.indexOf(QByteArray("dataWindow\0box2i\0", 17)) + 17;
+    QByteArray badSize = file.bytes;
+    badSize[window] = 20;
+    const QByteArray unknown = QByteArray("huge\0mystery\0", 13) + QByteArray("\0\0\0\x70", 4);
+    const QByteArray hugeClaim = file.bytes.first(8) + unknown + file.bytes.mid(8);
     const struct {
         const char* what;
         QByteArray bytes;
@@ -246,6 +253,8 @@ TEST(ExrBackend, ShowsTheRowsBeforeACutAndRefusesBrokenFiles) {
         {"cut in its header", file.bytes.first(40), {}},
         {"cut in its offsets", file.bytes.first(file.bytes.indexOf("\0\0\0\0\0", 300) + 4), {}},
         {"a version 7", badVersion, {}},
+        {"a window of 20 bytes", badSize, {}},
+        {"an attribute of 1.8 GB", hugeClaim, {}},
         {"tiled and cut before its smaller levels", tiles.first(tiles.size() * 3 / 4), {16, 50}},
     };
     for (const auto& c : refused)
