@@ -315,8 +315,8 @@ std::array<double, 6> primariesOf(const Imf::Header& header) {
 // as a number and only dereferenced after the library's additions.
 Imf::Rgba* baseFor(std::vector<Imf::Rgba>& band, qint64 x, qint64 y, qint64 width) {
     const auto start = reinterpret_cast<std::uintptr_t>(band.data());
-    return reinterpret_cast<Imf::Rgba*>(
-        start - std::uintptr_t((x + y * width) * qint64(sizeof(Imf::Rgba))));
+    const std::uintptr_t base = start - std::uintptr_t((x + y * width) * qint64(sizeof(Imf::Rgba)));
+    return reinterpret_cast<Imf::Rgba*>(base);  // NOLINT(performance-no-int-to-ptr): see above
 }
 
 // Converts pixels of a band row to the scaler's and hands them on.
