@@ -2,24 +2,18 @@
 // scanline file is read in bands of the clip's lines; a tiled file at the level of its mipmap
 // or ripmap that still has as many pixels as are shown, a row of the clip's tiles at a time.
 // The scene-linear half, float or uint samples are tone mapped to sRGB (exr_colour.h) and
-// averaged into the output. The picture is the file's data window (for its first part).
+// averaged into the output. The picture is the file's data window (for its first part); the
+// headers are checked first (exr_header.h).
 
-#include <Iex.h>
 #include <IlmThreadPool.h>
-#include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfHeader.h>
-#include <OpenEXR/ImfName.h>
-#include <OpenEXR/ImfPartType.h>
 #include <OpenEXR/ImfRgbaFile.h>
 #include <OpenEXR/ImfStandardAttributes.h>
 #include <OpenEXR/ImfTiledRgbaFile.h>
 #include <OpenEXR/ImfVersion.h>
-#include <OpenEXR/ImfXdr.h>
-#include <OpenEXR/openexr.h>
 
 #include <cmath>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 #include "pictures/core/area_scaler.h"
@@ -27,276 +21,13 @@
 #include "pictures/core/interruption.h"
 #include "pictures/core/limits.h"
 #include "pictures/formats/exr/exr_colour.h"
+#include "pictures/formats/exr/exr_header.h"
 #include "pictures/formats/exr/exr_stream.h"
 #include "platform/errors.h"
 
 namespace quorvane::pictures {
 
 namespace {
-
-[[noreturn]] void notReadable() { raise(err::kInvalidPicture, "Invalid OpenEXR picture"); }
-
-// The library's limits, set once: data windows and tiles no larger than the loader allows, so
-// that a damaged header is refused before the library allocates for it.
-void limitLibrary() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Imf::Header::setMaxImageSize(limits::kMaxSide, limits::kMaxSide);
-        Imf::Header::setMaxTileSize(limits::kMaxSide, limits::kMaxSide);
-    });
-}
-
-// Runs `read`, turning the library's exceptions into VbError 481.
-template <typename Read>
-auto guarded(Read&& read) {
-    try {
-        return read();
-    } catch (const VbError&) {
-        throw;
-    } catch (const std::exception&) {
-        notReadable();
-    }
-}
-
-// OpenEXR's C core reads the headers as well, checking each attribute's size against its
-// type and the file's: the C++ library allocates what an attribute claims before it reads it,
-// and takes a typed attribute's value at its own length whatever size it claims, so that a
-// damaged file can make it read on from the middle of a value.
-int64_t coreRead(exr_const_context_t, void* device, void* buffer, uint64_t size, uint64_t offset,
-                 exr_stream_error_func_ptr_t) {
-    auto* d = static_cast<QIODevice*>(device);
-    if (offset > uint64_t(d->size()) || size > uint64_t(INT64_MAX) || !d->seek(qint64(offset)))
-        return -1;
-    return d->read(static_cast<char*>(buffer), qint64(size));
-}
-
-int64_t coreSize(exr_const_context_t, void* device) {
-    return static_cast<QIODevice*>(device)->size();
-}
-
-void coreError(exr_const_context_t, exr_result_t, const char*) {}  // no printing
-
-bool coreAccepts(QIODevice& device) {
-    const qint64 start = device.pos();
-    exr_context_initializer_t init = EXR_DEFAULT_CONTEXT_INITIALIZER;
-    init.user_data = &device;
-    init.read_fn = coreRead;
-    init.size_fn = coreSize;
-    init.error_handler_fn = coreError;
-    init.max_image_width = init.max_image_height = limits::kMaxSide;
-    init.max_tile_width = init.max_tile_height = limits::kMaxSide;
-    exr_context_t context = nullptr;
-    const bool accepted = exr_start_read(&context, "picture", &init) == EXR_ERR_SUCCESS;
-    exr_finish(&context);
-    return device.seek(start) && accepted;
-}
-
-// A name or type of an attribute, up to its terminating null; empty when the file ends first or
-// it is longer than the file's names may be.
-QByteArray nameAt(QIODevice& device, int longest, bool& ok) {
-    QByteArray name;
-    char c = 0;
-    while ((ok = device.getChar(&c)) && c != 0) {
-        if (name.size() == longest) {
-            ok = false;
-            return {};
-        }
-        name += c;
-    }
-    return name;
-}
-
-// The bytes the library reads for a value of a type of a fixed size; 0 for the others.
-int fixedSize(const QByteArray& type) {
-    static const std::pair<const char*, int> sizes[] = {{"box2i", 16},
-                                                        {"box2f", 16},
-                                                        {"chromaticities", 32},
-                                                        {"compression", 1},
-                                                        {"deepImageState", 1},
-                                                        {"double", 8},
-                                                        {"envmap", 1},
-                                                        {"float", 4},
-                                                        {"int", 4},
-                                                        {"keycode", 28},
-                                                        {"lineOrder", 1},
-                                                        {"m33f", 36},
-                                                        {"m33d", 72},
-                                                        {"m44f", 64},
-                                                        {"m44d", 128},
-                                                        {"rational", 8},
-                                                        {"tiledesc", 9},
-                                                        {"timecode", 8},
-                                                        {"v2i", 8},
-                                                        {"v2f", 8},
-                                                        {"v2d", 16},
-                                                        {"v3i", 12},
-                                                        {"v3f", 12},
-                                                        {"v3d", 24}};
-    for (const auto& [name, size] : sizes)
-        if (type == name) return size;
-    return 0;
-}
-
-// Whether a value takes just the bytes its attribute claims, read as the library reads it: a
-// type of a fixed size is read at that size, a channel list up to its empty name, a preview at
-// the size its width and height give, other types at the size claimed.
-bool valueFits(QIODevice& device, const QByteArray& type, qint64 size, int longest) {
-    const qint64 end = device.pos() + size;
-    if (const int fixed = fixedSize(type)) return size == fixed;
-    if (type == "chlist") {
-        for (bool ok = true;;) {
-            if (nameAt(device, longest, ok).isEmpty()) return ok && device.pos() == end;
-            if (!device.seek(device.pos() + 16) || device.pos() > end) return false;
-        }
-    }
-    if (type == "preview") {
-        uchar wh[8];
-        if (size < 8 || device.read(reinterpret_cast<char*>(wh), 8) != 8) return false;
-        const auto word = [&](int at) {
-            return qint64(quint32(wh[at] | wh[at + 1] << 8 | wh[at + 2] << 16) | quint32(wh[at + 3])
-                                                                                     << 24);
-        };
-        return 8 + word(0) * word(4) * 4 == size;
-    }
-    return true;
-}
-
-// Whether the attributes of the header at the device's position are each read by the library
-// as the size it claims says, within the file: it allocates what an unknown type's attribute
-// claims before it reads it, and reads a known type at its own size whatever one claims, so
-// that a damaged header could make it read on from the middle of a value. The position stays.
-bool attributesFit(QIODevice& device, bool longNames) {
-    const qint64 start = device.pos();
-    const int longest = longNames ? Imf::Name::MAX_LENGTH : 31;
-    bool fits = false;
-    for (bool ok = true;;) {
-        if (nameAt(device, longest, ok).isEmpty()) {  // the header's end
-            fits = ok;
-            break;
-        }
-        const QByteArray type = nameAt(device, longest, ok);
-        uchar size[4];
-        if (!ok || type.isEmpty() || device.read(reinterpret_cast<char*>(size), 4) != 4) break;
-        const qint64 bytes =
-            qint32(size[0] | size[1] << 8 | size[2] << 16 | quint32(size[3]) << 24);
-        const qint64 value = device.pos();
-        if (bytes < 0 || bytes > device.size() - value ||
-            !valueFits(device, type, bytes, longest) || !device.seek(value + bytes))
-            break;
-    }
-    return device.seek(start) && fits;
-}
-
-// The headers of the file's parts (one for a single-part file), without the offset tables
-// behind them.
-std::vector<Imf::Header> headersOf(QIODevice& device) {
-    limitLibrary();
-    return guarded([&] {
-        ExrStream stream(device);
-        int magic = 0, version = 0;
-        Imf::Xdr::read<Imf::StreamIO>(stream, magic);
-        Imf::Xdr::read<Imf::StreamIO>(stream, version);
-        if (magic != Imf::MAGIC || Imf::getVersion(version) != Imf::EXR_VERSION ||
-            !Imf::supportsFlags(Imf::getFlags(version)) || Imf::isNonImage(version))
-            notReadable();
-        if (!coreAccepts(device)) notReadable();
-        const bool multiPart = Imf::isMultiPart(version);
-        std::vector<Imf::Header> headers;
-        for (;;) {
-            if (!attributesFit(device, version & Imf::LONG_NAMES_FLAG)) notReadable();
-            Imf::Header header;
-            header.readFrom(stream, version);
-            if (header.readsNothing()) break;  // a multi-part file's list of headers ends
-            const bool tiled = Imf::isTiled(version) || header.hasTileDescription();
-            header.sanityCheck(tiled, multiPart);
-            if (header.hasType() && Imf::isDeepData(header.type())) notReadable();
-            headers.push_back(header);
-            if (!multiPart) break;
-        }
-        if (headers.empty()) notReadable();
-        return headers;
-    });
-}
-
-QSize sizeOf(const Imath::Box2i& window) {
-    const qint64 width = qint64(window.max.x) - window.min.x + 1;
-    const qint64 height = qint64(window.max.y) - window.min.y + 1;
-    if (width <= 0 || height <= 0) notReadable();
-    return QSize(int(std::min<qint64>(width, 1 << 30)), int(std::min<qint64>(height, 1 << 30)));
-}
-
-// The lines one chunk of a scanline file holds, by its compression.
-int linesPerChunk(Imf::Compression compression) {
-    switch (compression) {
-        case Imf::ZIP_COMPRESSION:
-        case Imf::PXR24_COMPRESSION:
-            return 16;
-        case Imf::PIZ_COMPRESSION:
-        case Imf::B44_COMPRESSION:
-        case Imf::B44A_COMPRESSION:
-        case Imf::DWAA_COMPRESSION:
-            return 32;
-        case Imf::DWAB_COMPRESSION:
-            return 256;
-        default:
-            return 1;
-    }
-}
-
-// The lines of a band read at once: whole chunks, at least 16 lines.
-int bandLines(Imf::Compression compression) {
-    const int chunk = linesPerChunk(compression);
-    return (16 + chunk - 1) / chunk * chunk;
-}
-
-// The memory a decode takes beyond its output: the library's offset table and chunk buffers
-// (compressed and not, 4 bytes a sample at most) and the band of 8-byte pixels read at once.
-// Counted in floating point: a damaged header can claim sizes whose products overflow.
-double workingBytesOf(const Imf::Header& header) {
-    const QSize size = sizeOf(header.dataWindow());
-    const double width = size.width(), height = size.height();
-    double channels = 0;
-    for (auto it = header.channels().begin(); it != header.channels().end(); ++it) ++channels;
-    if (!header.hasTileDescription()) {
-        const double lines = linesPerChunk(header.compression());
-        return std::ceil(height / lines) * 8 + 2 * lines * width * channels * 4 +
-               bandLines(header.compression()) * width * 8;
-    }
-    const Imf::TileDescription& tiles = header.tileDescription();
-    const double tileWidth = tiles.xSize, tileHeight = tiles.ySize;
-    // Tiles of every level across and down; a mipmap's levels pair them, a ripmap's multiply.
-    const auto levels = [&](double side, double tile, std::vector<double>& counts) {
-        for (double level = side;; level = tiles.roundingMode == Imf::ROUND_UP
-                                               ? std::ceil(level / 2)
-                                               : std::floor(level / 2)) {
-            counts.push_back(std::ceil(std::max(level, 1.0) / tile));
-            if (level <= 1 || tiles.mode == Imf::ONE_LEVEL) break;
-        }
-    };
-    std::vector<double> across, down;
-    levels(width, tileWidth, across);
-    levels(height, tileHeight, down);
-    double count = 0;
-    if (tiles.mode == Imf::RIPMAP_LEVELS) {
-        double a = 0, d = 0;
-        for (const double n : across) a += n;
-        for (const double n : down) d += n;
-        count = a * d;
-    } else {
-        const size_t levelCount = std::max(across.size(), down.size());
-        for (size_t i = 0; i < levelCount; ++i)
-            count += across[std::min(i, across.size() - 1)] * down[std::min(i, down.size() - 1)];
-    }
-    return count * 8 + 2 * tileWidth * tileHeight * channels * 4 +
-           tileHeight * std::min(width, (across.front() * tileWidth)) * 8;
-}
-
-// The library reads the offset tables of every part.
-double workingBytesOf(const std::vector<Imf::Header>& headers) {
-    double bytes = 0;
-    for (const Imf::Header& header : headers) bytes += workingBytesOf(header);
-    return bytes;
-}
 
 std::array<double, 6> primariesOf(const Imf::Header& header) {
     const Imf::Chromaticities c =
@@ -360,7 +91,7 @@ QImage banded(Rows& rows, int bands, ReadBand&& readBand) {
         } catch (const VbError&) {
             throw;
         } catch (const std::exception&) {
-            if (rows.added() == 0) notReadable();
+            if (rows.added() == 0) notAnExr();
             break;
         }
     }
@@ -369,10 +100,10 @@ QImage banded(Rows& rows, int bands, ReadBand&& readBand) {
 
 QImage decodeScanlines(ExrStream& stream, const Imf::Header& header, QRect clip, QSize out) {
     Imf::RgbaInputFile file(stream, 0);
-    if (!hasColour(file.channels())) notReadable();
+    if (!hasColour(file.channels())) notAnExr();
     const Imath::Box2i window = file.dataWindow();
-    const qint64 width = sizeOf(window).width();
-    const int lines = bandLines(header.compression());
+    const qint64 width = exrSize(window).width();
+    const int lines = exrBandLines(header.compression());
     std::vector<Imf::Rgba> band(size_t(lines) * size_t(width));
     Rows rows(header, clip.size(), out, (file.channels() & Imf::WRITE_A) != 0);
     // Bands on whole chunks of the file: the first from the clip's top to its band's end.
@@ -412,8 +143,8 @@ int levelFor(int count, int from, int to, int whole, int shown, LevelSide&& side
 
 QImage decodeTiles(ExrStream& stream, const Imf::Header& header, QRect clip, QSize out) {
     Imf::TiledRgbaInputFile file(stream, 0);
-    if (!hasColour(file.channels())) notReadable();
-    const QSize whole = sizeOf(file.dataWindow());
+    if (!hasColour(file.channels())) notAnExr();
+    const QSize whole = exrSize(file.dataWindow());
     int lx = 0, ly = 0;
     if (file.levelMode() == Imf::MIPMAP_LEVELS) {
         lx = ly = std::min(levelFor(file.numLevels(), clip.left(), clip.right() + 1, whole.width(),
@@ -470,30 +201,27 @@ public:
     }
 
     // The decoding worker allows no threads of the library's own: it reads on the caller's.
-    void prepare() const override {
-        IlmThread::ThreadPool::globalThreadPool().setNumThreads(0);
-        limitLibrary();
-    }
+    void prepare() const override { IlmThread::ThreadPool::globalThreadPool().setNumThreads(0); }
 
     Header readHeader(QIODevice& device) const override {
         Header header;
-        header.stored = sizeOf(headersOf(device).front().dataWindow());
+        header.stored = exrSize(exrHeaders(device).front().dataWindow());
         return header;
     }
 
     qint64 workingBytes(QIODevice& device, const Header& header) const override {
         static_cast<void>(header);
-        return qint64(std::min(workingBytesOf(headersOf(device)), 1e18));
+        return qint64(std::min(exrWorkingBytes(exrHeaders(device)), 1e18));
     }
 
     QImage decode(QIODevice& device, const Header& header, QRect clip, QSize out) const override {
-        const std::vector<Imf::Header> headers = headersOf(device);
-        if (workingBytesOf(headers) > double(limits::kMaxWorkingBytes)) notReadable();
+        const std::vector<Imf::Header> headers = exrHeaders(device);
+        if (exrWorkingBytes(headers) > double(limits::kMaxWorkingBytes)) notAnExr();
         const Imf::Header& exr = headers.front();
-        if (sizeOf(exr.dataWindow()) != header.stored || clip.isEmpty() ||
+        if (exrSize(exr.dataWindow()) != header.stored || clip.isEmpty() ||
             !QRect(QPoint(), header.stored).contains(clip) || !device.seek(0))
-            notReadable();
-        return guarded([&] {
+            notAnExr();
+        return exrGuarded([&] {
             ExrStream stream(device);
             return exr.hasTileDescription() ? decodeTiles(stream, exr, clip, out)
                                             : decodeScanlines(stream, exr, clip, out);
