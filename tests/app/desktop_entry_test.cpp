@@ -52,7 +52,7 @@ TEST(DesktopEntry, OffersOnlyPictureTypesTheLoaderReads) {
         for (const char* designed :
              {"image/jpeg", "image/bmp", "image/gif", "image/heif", "image/heic", "image/avif",
               "image/jxl", "image/jp2", "image/jpx", "image/x-jp2-codestream", "image/svg+xml",
-              "image/svg+xml-compressed"})
+              "image/svg+xml-compressed", "image/qoi", "image/x-exr"})
             EXPECT_TRUE(offered.contains(designed)) << designed;
     }
 }

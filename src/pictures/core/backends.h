@@ -19,5 +19,7 @@ const Backend& jxlBackend();
 const Backend& jp2Backend();
 const Backend& svgBackend();
 const Backend& rawBackend();
+const Backend& qoiBackend();
+const Backend& exrBackend();
 
 }  // namespace quorvane::pictures
