@@ -24,6 +24,8 @@
 #include "pictures/core/backends.h"
 #include "pictures/core/interruption.h"
 #include "pictures/core/limits.h"
+#include "pictures/metadata/metadata_reader.h"
+#include "pictures/metadata/picture_facts.h"
 #include "pictures/picture_loader.h"
 #include "pictures/worker/animation_worker.h"
 #include "pictures/worker/sandbox.h"
@@ -68,6 +70,7 @@ void preload() {
         QImageReader reader(&in, format);
         if (reader.canRead()) reader.read();
     }
+    pictures::prepareMetadata();
     qInstallMessageHandler(handlerBeforePreload);
 }
 
@@ -142,6 +145,10 @@ Reply answer(const Request& request, int fd, int& pixels) {
             const Picture picture = picture_loader::open(file, name);
             reply.width = picture.size.width();
             reply.height = picture.size.height();
+        } else if (request.op == Op::Facts) {
+            const QByteArray packed = pictures::pack(pictures::readFacts(file));
+            pixels = animation_worker::sealedMemfd(packed.constData(), size_t(packed.size()));
+            if (pixels < 0) raise(err::kInvalidPicture);
         } else if (request.op == Op::Decode) {
             // A whole-frame decode runs in the room the window process gives it; any other in
             // the worker's own address space, with the loader's limits.

@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "pictures/animation/animation_batch.h"
+#include "pictures/metadata/picture_facts.h"
 #include "pictures/worker/worker_protocol.h"
 #include "platform/picture.h"
 
@@ -64,6 +65,9 @@ public:
     // worker_pool::frames does.
     pictures::AnimationBatch frames(int fd, QSize shown, int first, qint64 budgetBytes,
                                     QRect region = {});
+    // What the open picture file `fd` says about itself, read by the worker. Throws VbError 481
+    // as open() does.
+    pictures::PictureFacts facts(int fd);
 
 private:
     // Sends the request with the file and waits for the reply and the memfd sent with it (-1 if

@@ -14,6 +14,7 @@
 #include "pictures/core/interruption.h"
 #include "pictures/core/picture_file.h"
 #include "pictures/core/region_request.h"
+#include "pictures/metadata/metadata_reader.h"
 #include "pictures/picture_loader.h"
 #include "pictures/worker/worker_client.h"
 #include "platform/errors.h"
@@ -157,6 +158,17 @@ pictures::AnimationBatch frames(const QString& path, QSize shown, int first, qin
     worker.client.replaceIfDead();
     try {
         return worker.client.frames(file.handle(), shown, first, budgetBytes, region);
+    } catch (const VbError&) {
+        picture_file::refuse(path);
+    }
+}
+
+pictures::PictureFacts facts(const QString& path) {
+    QFile file(path);
+    picture_file::open(file, path);
+    if (inProcess() || file.handle() < 0) return pictures::readFacts(file);
+    try {
+        return withWorker([&](WorkerClient& worker) { return worker.facts(file.handle()); });
     } catch (const VbError&) {
         picture_file::refuse(path);
     }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "pictures/animation/animation_batch.h"
+#include "pictures/metadata/picture_facts.h"
 #include "platform/picture.h"
 
 namespace quorvane::worker_pool {
@@ -49,6 +50,10 @@ bool decodeRegion(Picture& picture, QRect region, QSize out,
 // composed.
 pictures::AnimationBatch frames(const QString& path, QSize shown, int first, qint64 budgetBytes,
                                 QRect region = {});
+
+// What the picture file at path says about itself (its metadata, format and colours), read in a
+// worker from the file's descriptor. Throws VbError 53 or 481 as open() does.
+pictures::PictureFacts facts(const QString& path);
 
 // Whether decoding runs in this process: QUORVANE_DECODE_IN_PROCESS=1 at start, or as set.
 bool inProcess();

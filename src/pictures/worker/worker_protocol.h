@@ -22,10 +22,11 @@ constexpr char kRoomVariable[] = "QUORVANE_DECODE_ROOM";
 // Frames: an animation's frames at the shown size from firstFrame on, within budgetBytes, packed
 // as pictures::pack does in the memfd; imageWidth and imageHeight are each frame's size. A
 // region, when not empty, is the part of the canvas they show.
+// Facts: what the file says about itself (pictures::PictureFacts), packed in the memfd.
 // Cancel: sent while a Decode is under way, when its pixels are no longer wanted. The worker ends
 // that decode between two rows and replies `interrupted`, or, when the decode was done already,
 // has replied as usual; either way the Decode gets one reply, and the Cancel none.
-enum class Op : std::uint32_t { Open = 1, Decode = 2, Frames = 3, Cancel = 4 };
+enum class Op : std::uint32_t { Open = 1, Decode = 2, Frames = 3, Cancel = 4, Facts = 5 };
 
 struct Request {
     Op op = Op::Open;
