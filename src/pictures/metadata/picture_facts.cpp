@@ -44,15 +44,26 @@ constexpr Number kNumbers[] = {
 }  // namespace
 
 QString plainText(const QString& text) {
+    // Control characters go, a line break becomes a space, and a surrogate without its pair
+    // (which UTF-8 cannot carry) goes; then the text is cut and trimmed, so that the result is
+    // its own plain text.
     QString plain;
-    for (const QChar c : text)
-        if (c.category() != QChar::Other_Control || c == u'\n') plain += c == u'\n' ? u' ' : c;
-    plain = plain.trimmed();
+    for (qsizetype i = 0; i < text.size() && plain.size() <= PictureFacts::kMaxTextChars; ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            plain += c;
+            plain += text[++i];
+        } else if (c == u'\n' || c == u'\t') {
+            plain += u' ';
+        } else if (!c.isSurrogate() && c.category() != QChar::Other_Control) {
+            plain += c;
+        }
+    }
     if (plain.size() > PictureFacts::kMaxTextChars) {
         plain.truncate(PictureFacts::kMaxTextChars);
         if (plain.back().isHighSurrogate()) plain.chop(1);
     }
-    return plain;
+    return plain.trimmed();
 }
 
 QByteArray pack(const PictureFacts& facts) {

@@ -27,6 +27,11 @@ TEST(PictureFactsRecord, TextsAreCutAndControlCharactersDropped) {
     const PictureFacts back = unpack(pack(f));
     EXPECT_EQ(back.title.size(), PictureFacts::kMaxTextChars);
     EXPECT_EQ(back.description, QStringLiteral("ab c"));
+    // A text cut just before blanks is trimmed after the cut: it stays as it is on its way back.
+    const QString cut =
+        plainText(QString(PictureFacts::kMaxTextChars - 1, u'a') + QStringLiteral("   b"));
+    EXPECT_EQ(plainText(cut), cut);
+    EXPECT_EQ(plainText(QString(QChar(0xD800)) + QStringLiteral("x")), QStringLiteral("x"));
 }
 
 TEST(PictureFactsRecord, BytesThatAreNoRecordGiveOnlyWhatTheyHold) {
