@@ -7,7 +7,8 @@ set -eu
 src=$(cd "$1" && pwd)
 
 # The windows: each is opened by its name through the window registry, never through its class.
-windows='viewer/form1.h viewer/form3.h media/form2.h slideshow/form4.h about/frm_about.h app/frm_splash.h'
+windows='viewer/form1.h viewer/form3.h media/form2.h slideshow/form4.h about/frm_about.h app/frm_splash.h
+  properties/frm_properties.h'
 # The doors of pictures/ for the code outside it. display_colour.h: the conversion of shown
 # pixels from sRGB into the screen's profile, which the program hands to the image controls.
 # picture_facts.h: the plain values a worker read from a file's metadata.
