@@ -4,6 +4,7 @@
 #include "about/frm_about.h"
 #include "app/frm_splash.h"
 #include "media/form2.h"
+#include "properties/frm_properties.h"
 #include "slideshow/form4.h"
 #include "viewer/form1.h"
 #include "viewer/form3.h"
@@ -18,6 +19,7 @@ void registerWindows(AppContext& ctx) {
     windows.add(frmAbout::kName, [&ctx] { return new frmAbout(ctx); });
     windows.add(Form3::kName, [&ctx] { return new Form3(ctx); });
     windows.add(Form4::kName, [&ctx] { return new Form4(ctx); });
+    windows.add(frmProperties::kName, [&ctx] { return new frmProperties(ctx); });
 }
 
 }  // namespace quorvane
