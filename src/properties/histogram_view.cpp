@@ -1,8 +1,8 @@
 #include "properties/histogram_view.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 
 namespace quorvane::properties {
 
@@ -20,25 +20,22 @@ void HistogramView::showPixels(const QImage& image) {
 
 void HistogramView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 190));
-    const QRectF plot = QRectF(rect()).adjusted(6, 6, -6, -6);
-    const QColor colours[4] = {QColor(255, 60, 60), QColor(60, 220, 60), QColor(80, 120, 255),
-                               QColor(235, 235, 235)};
+    painter.fillRect(rect(), kBackground);
+    // One column of pixels a value, from the bottom up, the channels added where they meet.
+    const QRect plot = rect().adjusted(kPadding, kPadding, -kPadding, -kPadding);
+    const QColor colours[4] = {QColor(255, 60, 60, 150), QColor(60, 220, 60, 150),
+                               QColor(80, 120, 255, 150), QColor(235, 235, 235, 90)};
     painter.setCompositionMode(QPainter::CompositionMode_Plus);
     for (int channel = 0; channel < 4; ++channel) {
         const auto& counts = histogram_.counts[channel];
         const std::uint32_t most = *std::max_element(counts.begin(), counts.end());
         if (most == 0) continue;
-        QPainterPath area(plot.bottomLeft());
         for (int value = 0; value < 256; ++value) {
-            const double x = plot.left() + value * plot.width() / 255.0;
-            area.lineTo(x, plot.bottom() - plot.height() * counts[value] / most);
+            const int height = int(std::lround(double(plot.height()) * counts[value] / most));
+            if (height > 0)
+                painter.fillRect(plot.left() + value, plot.bottom() + 1 - height, 1, height,
+                                 colours[channel]);
         }
-        area.lineTo(plot.bottomRight());
-        area.closeSubpath();
-        QColor fill = colours[channel];
-        fill.setAlpha(channel == Histogram::Luminance ? 90 : 150);
-        painter.fillPath(area, fill);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// A histogram drawn as four curves (red, green, blue, luminance) on a dark, translucent box, each
-// channel scaled to its own highest count. The properties window shows it under its rows; the
-// full view over its picture.
+// A histogram drawn as four channels (red, green, blue, luminance) of one pixel column a value,
+// on a dark box kPadding inside its edges, each channel scaled to its own highest count. The
+// properties window shows it under its rows; the full view over its picture.
 
 #include <QWidget>
 
@@ -12,8 +12,10 @@ namespace quorvane::properties {
 class HistogramView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kWidth = 256 + 2 * 6;
+    static constexpr int kPadding = 6;
+    static constexpr int kWidth = 256 + 2 * kPadding;
     static constexpr int kHeight = 100;
+    static inline const QColor kBackground{0, 16, 80};  // far from any grey of text
 
     explicit HistogramView(QWidget* parent);
     // Shows the histogram of `image` (the shown pixels).
