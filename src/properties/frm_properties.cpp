@@ -67,10 +67,24 @@ void frmProperties::showPicture(const QString& path, QSize size) {
     setCaption(path.isEmpty() ? QStringLiteral("Eigenschaften")
                               : QStringLiteral("Eigenschaften – ") + file.name);
 
+    // The same labels as before (a step between two photos of one camera): only the values
+    // change. Otherwise the list is built anew.
+    bool sameLabels = values_.size() == rows_.size();
+    for (size_t i = 0; sameLabels && i < rows_.size(); ++i)
+        sameLabels = labels_[i] == std::pair(rows_[i].group, rows_[i].label);
+    if (sameLabels) {
+        for (size_t i = 0; i < rows_.size(); ++i) {
+            values_[i]->setText(rows_[i].value);
+            values_[i]->setAccessibleName(rows_[i].value);
+        }
+        return;
+    }
     while (QLayoutItem* item = grid_->takeAt(0)) {
         delete item->widget();
         delete item;
     }
+    labels_.clear();
+    values_.clear();
     QString group;
     int line = 0;
     for (const properties::Row& row : rows_) {
@@ -82,6 +96,8 @@ void frmProperties::showPicture(const QString& path, QSize size) {
         QLabel* value = textLabel(list_, row.value);
         value->setWordWrap(true);
         grid_->addWidget(value, line++, 1);
+        labels_.emplace_back(row.group, row.label);
+        values_.push_back(value);
     }
 }
 

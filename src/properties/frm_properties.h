@@ -6,6 +6,7 @@
 // Alt+Enter close it.
 
 #include <QGridLayout>
+#include <QLabel>
 #include <QPointer>
 
 #include "platform/app_context.h"
@@ -43,6 +44,8 @@ private:
     QWidget* list_;
     QGridLayout* grid_;
     std::vector<properties::Row> rows_;
+    std::vector<std::pair<QString, QString>> labels_;  // group and label of each value shown
+    std::vector<QLabel*> values_;                      // owned by list_
     QPointer<ImageControl> image_;
     QMetaObject::Connection followed_;
     QString path_;
