@@ -43,8 +43,8 @@ QString germanNumber(double value, int decimals) {
 
 QString fileSize(qint64 bytes) {
     if (bytes < 0) return {};
-    const QString exact = germanNumber(double(bytes)) +
-                          (bytes == 1 ? QStringLiteral(" Byte") : QStringLiteral(" Bytes"));
+    QString exact = germanNumber(double(bytes)) +
+                    (bytes == 1 ? QStringLiteral(" Byte") : QStringLiteral(" Bytes"));
     if (bytes < 1024) return exact;
     static const char* const units[] = {"KB", "MB", "GB", "TB"};
     double size = double(bytes) / 1024;

@@ -227,7 +227,7 @@ PictureFacts readFacts(QIODevice& device) {
     // A file is mapped, not read: the metadata sits in a few of its pages.
     if (auto* file = qobject_cast<QFile*>(&device); file && file->size() > 0) {
         if (uchar* map = file->map(0, file->size())) {
-            const PictureFacts facts = readFacts(
+            PictureFacts facts = readFacts(
                 QByteArrayView(reinterpret_cast<const char*>(map), file->size()), &device);
             file->unmap(map);
             return facts;

@@ -33,6 +33,13 @@ std::array<Worker, 2>& workers() {
     return all;
 }
 
+// The facts of files come from a worker of their own, started with the first request: a step
+// with the properties window open never waits there for the decodes ahead of it.
+Worker& factsWorker() {
+    static Worker worker;
+    return worker;
+}
+
 // Runs `job` on an idle worker, or waits for the first one. Idle workers that died are
 // replaced first, so that none is left unburied.
 template <class Job>
@@ -167,8 +174,11 @@ pictures::PictureFacts facts(const QString& path) {
     QFile file(path);
     picture_file::open(file, path);
     if (inProcess() || file.handle() < 0) return pictures::readFacts(file);
+    Worker& worker = factsWorker();
+    std::lock_guard lock(worker.turn);
+    worker.client.replaceIfDead();
     try {
-        return withWorker([&](WorkerClient& worker) { return worker.facts(file.handle()); });
+        return worker.client.facts(file.handle());
     } catch (const VbError&) {
         picture_file::refuse(path);
     }
@@ -180,6 +190,8 @@ std::vector<pid_t> workerPids() {
         std::lock_guard lock(worker.turn);
         pids.push_back(worker.client.pid());
     }
+    std::lock_guard lock(factsWorker().turn);
+    pids.push_back(factsWorker().client.pid());
     return pids;
 }
 

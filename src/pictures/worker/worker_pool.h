@@ -51,8 +51,9 @@ bool decodeRegion(Picture& picture, QRect region, QSize out,
 pictures::AnimationBatch frames(const QString& path, QSize shown, int first, qint64 budgetBytes,
                                 QRect region = {});
 
-// What the picture file at path says about itself (its metadata, format and colours), read in a
-// worker from the file's descriptor. Throws VbError 53 or 481 as open() does.
+// What the picture file at path says about itself (its metadata, format and colours), read from
+// the file's descriptor in a third worker of its own, started on the first call, so that it never
+// waits for a decode. Throws VbError 53 or 481 as open() does.
 pictures::PictureFacts facts(const QString& path);
 
 // Whether decoding runs in this process: QUORVANE_DECODE_IN_PROCESS=1 at start, or as set.
@@ -65,7 +66,8 @@ void setInProcess(bool inProcess);
 // default; set it before the first decode.
 void setBeforeDecode(std::function<void()> hook);
 
-// The workers' process ids, 0 for one that is not running.
+// The workers' process ids, the two decoding workers' and then the facts worker's, 0 for one that
+// is not running.
 std::vector<pid_t> workerPids();
 
 }  // namespace quorvane::worker_pool
