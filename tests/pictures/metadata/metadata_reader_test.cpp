@@ -54,26 +54,34 @@ TEST(PictureMetadata, ACamerasJpegGivesEveryCameraFactFromTheWorker) {
     expectCameraFacts(f);
 }
 
-// The camera's EXIF block in the containers that carry one: HEIF's metadata item (libheif),
-// PNG's eXIf chunk.
-TEST(PictureMetadata, HeicAndPngCarryTheCamerasExifBlock) {
+// The camera's EXIF block in the containers that carry one: HEIF's and AVIF's metadata item
+// (libheif), JPEG XL's Exif box, PNG's eXIf chunk.
+TEST(PictureMetadata, HeicAvifJxlAndPngCarryTheCamerasExifBlock) {
     QTemporaryDir dir;
     const QImage image = testing::makeTestImage(QSize(64, 48));
-    const testing::ModernPicture heic =
-        testing::makeModernPicture(dir.path(), QStringLiteral("camera"), "heic", image);
-    ASSERT_FALSE(heic.path.isEmpty());
-    const QString png = dir.filePath(QStringLiteral("camera.png"));
-    ASSERT_TRUE(testing::writePicture(png, image, "png"));
     struct Case {
         QString path;
         const char* format;
+        int bits;
     };
-    for (const Case& c : {Case{heic.path, "HEIC"}, Case{png, "PNG"}}) {
+    std::vector<Case> cases;
+    for (const auto& [encoder, format] :
+         {std::pair("heic", "HEIC"), std::pair("avif", "AVIF"), std::pair("jxl", "JPEG XL")}) {
+        const testing::ModernPicture made =
+            testing::makeModernPicture(dir.path(), QStringLiteral("camera"), encoder, image);
+        ASSERT_FALSE(made.path.isEmpty()) << encoder;
+        cases.push_back({made.path, format, 8});
+    }
+    const QString png = dir.filePath(QStringLiteral("camera.png"));
+    ASSERT_TRUE(testing::writePicture(png, image, "png"));
+    cases.push_back({png, "PNG", 8});
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
-        ASSERT_TRUE(exiftool(c.path, testing::cameraTags()));
+        // -m: exiftool puts a bare JPEG XL codestream into its container first.
+        ASSERT_TRUE(exiftool(c.path, QStringList{QStringLiteral("-m")} + testing::cameraTags()));
         const PictureFacts f = worker_pool::facts(c.path);
         EXPECT_EQ(f.format, QString::fromLatin1(c.format));
-        EXPECT_EQ(f.bitsPerChannel, 8);
+        if (QByteArrayView(c.format) != "JPEG XL") EXPECT_EQ(f.bitsPerChannel, c.bits);
         expectCameraFacts(f);
     }
     EXPECT_TRUE(testing::fileBytes(png).contains("eXIf"));
