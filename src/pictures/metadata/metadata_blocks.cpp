@@ -133,13 +133,15 @@ void heifBlocks(QByteArrayView f, MetadataBlocks& blocks) {
         raw, heif_image_handle_release);
     if (const int bits = heif_image_handle_get_luma_bits_per_pixel(handle.get()); bits > 0)
         blocks.bitsPerChannel = bits;
+    // libheif 1.15 hands out the profile before it finds the code points unsupported, and
+    // returns the error with it: the profile is freed either way.
     heif_color_profile_nclx* nclx = nullptr;
-    if (heif_image_handle_get_nclx_color_profile(handle.get(), &nclx).code == heif_error_Ok &&
-        nclx) {
+    const heif_error got = heif_image_handle_get_nclx_color_profile(handle.get(), &nclx);
+    if (nclx && got.code == heif_error_Ok) {
         blocks.nclxPrimaries = int(nclx->color_primaries);
         blocks.nclxTransfer = int(nclx->transfer_characteristics);
-        heif_nclx_color_profile_free(nclx);
     }
+    if (nclx) heif_nclx_color_profile_free(nclx);
     heif_item_id ids[16];
     const int count =
         heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), nullptr, ids, 16);
