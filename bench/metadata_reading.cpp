@@ -4,15 +4,24 @@
 //     file, a whole process (target: <= 0.5 x its time);
 //   - what the open properties window adds to a browsing step: its update when the shown
 //     picture changes (the facts from a worker, the rows built and laid out), from one camera
-//     picture to the next (target: <= 5 ms).
+//     picture to the next (target: <= 5 ms); and a step in the real main window to a neighbour
+//     decoded ahead, from the key to the picture painted, with the window closed and open
+//     (median of 5 steps each).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 #include "app/windows.h"
 #include "generated_photos.h"
@@ -21,6 +30,9 @@
 #include "platform/app_context.h"
 #include "platform/platform.h"
 #include "properties/frm_properties.h"
+#include "properties/properties_window.h"
+#include "viewer/browse/browsing.h"
+#include "viewer/form1.h"
 
 namespace {
 
@@ -91,6 +103,60 @@ void propertiesUpdate(benchmark::State& state) {
     window.hide();
 }
 
+// Runs events until the image control was painted showing path; the microseconds since `since`.
+qint64 paintedAfter(ImageControl& image, const QString& path, const QElapsedTimer& since) {
+    struct Watch : QObject {
+        ImageControl* image;
+        QString path;
+        qint64 at = -1;
+        const QElapsedTimer* since;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint && image->picture().path == path && at < 0)
+                QTimer::singleShot(0, this, [this] { at = since->nsecsElapsed() / 1000; });
+            return false;
+        }
+    } watch;
+    watch.image = &image;
+    watch.path = path;
+    watch.since = &since;
+    image.installEventFilter(&watch);
+    QElapsedTimer limit;
+    limit.start();
+    while (watch.at < 0 && limit.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    image.removeEventFilter(&watch);
+    return watch.at;
+}
+
+void settle(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+double median(std::vector<qint64> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : double(values[values.size() / 2]);
+}
+
+// Steps with → from pictures[first] through the next `steps`, each after its neighbours had time
+// to decode ahead: the key-to-paint times.
+std::vector<qint64> steps(AppContext& ctx, const QStringList& pictures, int first, int count) {
+    Form1& form1 = ctx.windows.get<Form1>();
+    browsing::show(ctx, pictures[first]);
+    std::vector<qint64> times;
+    for (int i = first + 1; i <= first + count; ++i) {
+        QApplication::setActiveWindow(&form1);
+        QTest::qWaitForWindowActive(&form1);
+        settle(2500);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(&form1, Qt::Key_Right);
+        times.push_back(paintedAfter(*form1.Image1, pictures[i], clock));
+    }
+    return times;
+}
+
 class Collector : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> medianMs;
@@ -144,5 +210,20 @@ int main(int argc, char** argv) {
         worker, exiv2, exiv2 > 0 ? worker / exiv2 : 0.0);
     std::printf("properties window's update in a step: %.2f ms (target <= 5 ms)\n",
                 m["step/properties-update"]);
+
+    // Real steps in the main window through a folder of the two camera photos.
+    QStringList pictures;
+    for (int i = 0; i < 12; ++i) {
+        pictures << dir.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 2, 10, QChar('0')));
+        QFile::copy(photos[i % 2], pictures.back());
+    }
+    ctx.windows.Show(Form1::kName);
+    const double closed = median(steps(ctx, pictures, 0, 5)) / 1000;
+    properties_window::toggle(ctx, QString::fromLatin1(Form1::kName));
+    const double open = median(steps(ctx, pictures, 6, 5)) / 1000;
+    std::printf(
+        "a step to a neighbour decoded ahead, key to paint: %.2f ms with the properties "
+        "closed, %.2f ms open: %+.2f ms (target <= 5 ms)\n",
+        closed, open, open - closed);
     return 0;
 }
