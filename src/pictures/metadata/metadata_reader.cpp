@@ -2,11 +2,9 @@
 
 #include <lcms2.h>
 
-#include <QBuffer>
 #include <QFile>
 #include <cmath>
 #include <exiv2/exiv2.hpp>
-#include <memory>
 #include <mutex>
 #include <string>
 
