@@ -190,9 +190,12 @@ std::vector<pid_t> workerPids() {
         std::lock_guard lock(worker.turn);
         pids.push_back(worker.client.pid());
     }
-    std::lock_guard lock(factsWorker().turn);
-    pids.push_back(factsWorker().client.pid());
     return pids;
+}
+
+pid_t factsWorkerPid() {
+    std::lock_guard lock(factsWorker().turn);
+    return factsWorker().client.pid();
 }
 
 }  // namespace quorvane::worker_pool

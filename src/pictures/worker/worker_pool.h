@@ -66,8 +66,9 @@ void setInProcess(bool inProcess);
 // default; set it before the first decode.
 void setBeforeDecode(std::function<void()> hook);
 
-// The workers' process ids, the two decoding workers' and then the facts worker's, 0 for one that
-// is not running.
+// The decoding workers' process ids, 0 for one that is not running.
 std::vector<pid_t> workerPids();
+// The facts worker's process id, 0 while it is not running.
+pid_t factsWorkerPid();
 
 }  // namespace quorvane::worker_pool

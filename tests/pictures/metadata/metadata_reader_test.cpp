@@ -187,21 +187,21 @@ TEST(PictureMetadata, HostileBlocksGiveWhatCouldBeReadAndLeaveTheWorkerWell) {
          QStringLiteral("Loop")},
         {"60 MB XMP packet", png, QStringLiteral("Loop")},
     };
-    // The workers run before the first case, so that a replaced one shows.
+    // The worker runs before the first case, so that a replaced one shows.
     worker_pool::facts(dir.filePath(QStringLiteral("base.png")));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".pic"));
         ASSERT_TRUE(testing::writeBytes(path, c.bytes));
-        const std::vector<pid_t> before = worker_pool::workerPids();
+        const pid_t before = worker_pool::factsWorkerPid();
         PictureFacts f;
         ASSERT_NO_THROW(f = worker_pool::facts(path));
         EXPECT_FALSE(f.format.isEmpty());
         if (!c.make.isEmpty()) EXPECT_EQ(f.make, c.make);
         EXPECT_TRUE(f.model.isEmpty());
         EXPECT_TRUE(f.title.isEmpty());  // the oversized packet's title is left out
-        // The same workers answer: none died or was replaced.
-        EXPECT_EQ(worker_pool::workerPids(), before);
+        // The same worker answers: it neither died nor was replaced.
+        EXPECT_EQ(worker_pool::factsWorkerPid(), before);
     }
 }
 
