@@ -5,6 +5,7 @@
 #include "app/frm_splash.h"
 #include "media/form2.h"
 #include "overview/overview.h"
+#include "properties/frm_properties.h"
 #include "slideshow/form4.h"
 #include "viewer/form1.h"
 #include "viewer/form3.h"
@@ -20,6 +21,7 @@ void registerWindows(AppContext& ctx) {
     windows.add(Form3::kName, [&ctx] { return new Form3(ctx); });
     windows.add(Form4::kName, [&ctx] { return new Form4(ctx); });
     windows.add(Overview::kName, [&ctx] { return new Overview(ctx); });
+    windows.add(frmProperties::kName, [&ctx] { return new frmProperties(ctx); });
 }
 
 }  // namespace quorvane

@@ -127,7 +127,7 @@ void Overview::readTaken() {
     QThreadPool::globalInstance()->start([self, read, folder, names, facts]() mutable {
         for (qsizetype i = 0; i < names.size(); ++i) {
             try {
-                facts[i].taken = worker_pool::facts(folder + QLatin1Char('/') + names[i]).taken;
+                facts[i].taken = worker_pool::fileFacts(folder + QLatin1Char('/') + names[i]).taken;
             } catch (const VbError&) {
             }
         }

@@ -7,6 +7,7 @@
 #include "platform/app_info.h"
 #include "platform/errors.h"
 #include "platform/twips.h"
+#include "properties/properties_window.h"
 #include "viewer/browse/browsing.h"
 #include "viewer/browse/picture_filter.h"
 #include "viewer/replace.h"
@@ -87,6 +88,14 @@ Form1::Form1(AppContext& ctx)
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this,
                 guarded([this, handler = handler] { (this->*handler)(); }));
+    }
+
+    // Alt+Enter opens the shown picture's properties, or closes them.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this,
+                guarded([this] { properties_window::toggle(ctx_, kName); }));
     }
 
     browsing::attach(ctx, *this, Image1, false);

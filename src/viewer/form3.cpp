@@ -1,5 +1,6 @@
 #include "viewer/form3.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -10,6 +11,7 @@
 
 #include "platform/errors.h"
 #include "platform/twips.h"
+#include "properties/properties_window.h"
 #include "viewer/browse/browsing.h"
 #include "viewer/view/animation_player.h"
 #include "viewer/view/fit_picture.h"
@@ -49,6 +51,10 @@ Form3::Form3(AppContext& ctx) : Window(ctx.windows, kName), ctx_(ctx) {
     });
     status = new StatusOverlay(this, [this] { return Image1->geometry() & rect(); });
     status->showOnResize([this] { return statusText(); });
+    histogram = new properties::HistogramOverlay(this, *Image1, [this](QSize size) {
+        return status_text::besideFarCorner(Image1->geometry() & rect(), size,
+                                            mapFromGlobal(QCursor::pos()), StatusOverlay::kMargin);
+    });
     // A zoom shows the new scale; a pan or another picture does not (a step shows its own).
     connect(Image1, &ZoomImage::viewChanged, this, [this] {
         const QString path = Image1->picture().path;
@@ -207,6 +213,14 @@ bool Form3::zoomKey(int key, Qt::KeyboardModifiers modifiers) {
             return true;
         case Qt::Key_G:  // the overview of the folder
             ctx_.windows.Show(QStringLiteral("Overview"));
+            return true;
+        case Qt::Key_H:
+            histogram->toggle();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (!(modifiers & Qt::AltModifier)) return false;
+            properties_window::toggle(ctx_, kName);
             return true;
         case Qt::Key_L:
             if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))

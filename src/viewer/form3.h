@@ -14,6 +14,7 @@
 
 #include "platform/app_context.h"
 #include "platform/controls.h"
+#include "properties/histogram_overlay.h"
 #include "viewer/browse/picture_window.h"
 #include "viewer/view/picture_notice.h"
 #include "viewer/view/status_overlay.h"
@@ -79,6 +80,7 @@ public:
     // Over the picture, in no layout: why no picture shows, and where and how large it is.
     PictureNotice* notice;
     StatusOverlay* status;
+    properties::HistogramOverlay* histogram;  // H, in the corner beside the status overlay's
 
 protected:
     bool event(QEvent* event) override;

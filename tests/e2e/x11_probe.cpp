@@ -2,6 +2,7 @@
 //   x11-probe grab FILE            saves a screenshot of the whole screen as PNG
 //   x11-probe grabs PREFIX N MS    saves N screenshots MS ms apart as PREFIX1.png ... PREFIXN.png
 //   x11-probe rect FILE R G B      prints the bounding box "x y w h" of the pixels of that colour
+//   x11-probe pixel FILE X Y       prints the colour "r g b" of that pixel of the picture
 //   x11-probe make FILE W H R G B  writes a solid-colour picture (format from the extension)
 //   x11-probe crop IN OUT X Y W H  saves that part of the picture IN as OUT
 //   x11-probe scene FILE W H VARIANT  writes a generated landscape (for screenshots)
@@ -296,11 +297,11 @@ int samplePixel(int x, int y, int ms) {
     clock.start();
     quint32 last = 0xFFFFFFFF;
     while (clock.elapsed() < ms) {
-        xcb_get_image_reply_t* reply = xcb_get_image_reply(
-            connection,
-            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, qint16(x), qint16(y), 1, 1,
-                          ~0u),
-            nullptr);
+        xcb_get_image_reply_t* reply =
+            xcb_get_image_reply(connection,
+                                xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root,
+                                              qint16(x), qint16(y), 1, 1, ~0u),
+                                nullptr);
         if (!reply) return 1;
         quint32 pixel = 0;
         std::memcpy(&pixel, xcb_get_image_data(reply), 4);
@@ -426,6 +427,14 @@ int main(int argc, char** argv) {
             }
         if (right < 0) return 2;
         std::printf("%d %d %d %d\n", left, top, right - left + 1, bottom - top + 1);
+        return 0;
+    }
+    if (argc >= 5 && command == "pixel") {
+        const QImage image(QString::fromLocal8Bit(argv[2]));
+        const QPoint at(std::atoi(argv[3]), std::atoi(argv[4]));
+        if (!image.rect().contains(at)) return 1;
+        const QRgb p = image.pixel(at);
+        std::printf("%d %d %d\n", qRed(p), qGreen(p), qBlue(p));
         return 0;
     }
     if (argc >= 8 && QByteArray(argv[1]) == "make") {

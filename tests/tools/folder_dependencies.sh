@@ -8,11 +8,13 @@ src=$(cd "$1" && pwd)
 
 # The windows: each is opened by its name through the window registry, never through its class.
 windows='viewer/form1.h viewer/form3.h media/form2.h slideshow/form4.h about/frm_about.h app/frm_splash.h
-  overview/overview.h'
+  overview/overview.h properties/frm_properties.h'
 # The doors of pictures/ for the code outside it. display_colour.h: the conversion of shown
 # pixels from sRGB into the screen's profile, which the program hands to the image controls.
+# picture_facts.h: the plain values a worker read from a file's metadata.
 picture_doors='pictures/worker/worker_pool.h pictures/animation/animation_batch.h
-  pictures/picture_loader.h pictures/bundled_photo.h pictures/display_colour.h'
+  pictures/picture_loader.h pictures/bundled_photo.h pictures/display_colour.h
+  pictures/metadata/picture_facts.h'
 # Which file may include a window's header besides the window itself: the registry that builds
 # them all, and two windows that read what the design shares of another (the slideshow the size a
 # fresh full view shows its next picture at, the media player the main window's file dialog).
@@ -55,6 +57,12 @@ check() {
       case $include in
         pictures/core/* | platform/errors.h | platform/picture.h | platform/file_names.h) ;;
         *) broken "$file" "$include" "core/ is format-neutral and uses no window" ;;
+      esac
+      ;;
+    pictures/metadata)
+      case $include in
+        pictures/metadata/* | pictures/core/* | platform/errors.h) ;;
+        *) broken "$file" "$include" "metadata/ includes only core/" ;;
       esac
       ;;
     pictures/colour)

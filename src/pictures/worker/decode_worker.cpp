@@ -24,10 +24,12 @@
 #include "pictures/core/backends.h"
 #include "pictures/core/interruption.h"
 #include "pictures/core/limits.h"
+#include "pictures/metadata/metadata_reader.h"
+#include "pictures/metadata/picture_facts.h"
 #include "pictures/picture_loader.h"
 #include "pictures/worker/animation_worker.h"
-#include "pictures/worker/font_folders.h"
 #include "pictures/worker/file_facts.h"
+#include "pictures/worker/font_folders.h"
 #include "pictures/worker/sandbox.h"
 #include "pictures/worker/worker_protocol.h"
 #include "platform/errors.h"
@@ -71,6 +73,7 @@ void preload() {
         QImageReader reader(&in, format);
         if (reader.canRead()) reader.read();
     }
+    pictures::prepareMetadata();
     qInstallMessageHandler(handlerBeforePreload);
     // The backends prepare their libraries (plugins, fonts) while files can still be read.
     pictures::backends();
@@ -139,7 +142,7 @@ Reply answer(const Request& request, int fd, int& pixels) {
     const QString name = QStringLiteral("picture");
     try {
         if (fd < 0 || !file.open(fd, QIODevice::ReadOnly)) raise(err::kInvalidPicture);
-        if (request.op == Op::Facts) {
+        if (request.op == Op::FileFacts) {
             QByteArray head(file_facts::kHeadBytes, Qt::Uninitialized);
             const ssize_t got = pread(fd, head.data(), head.size(), 0);
             const FileFacts facts =
@@ -155,6 +158,10 @@ Reply answer(const Request& request, int fd, int& pixels) {
             reply.width = picture.size.width();
             reply.height = picture.size.height();
             reply.scalable = picture.scalable ? 1 : 0;
+        } else if (request.op == Op::Facts) {
+            const QByteArray packed = pictures::pack(pictures::readFacts(file));
+            pixels = animation_worker::sealedMemfd(packed.constData(), size_t(packed.size()));
+            if (pixels < 0) raise(err::kInvalidPicture);
         } else if (request.op == Op::Decode) {
             // A whole-frame decode runs in the room the window process gives it; any other in
             // the worker's own address space, with the loader's limits.

@@ -37,6 +37,7 @@ namespace {
 using namespace worker_protocol;
 
 constexpr int kCancelLookMs = 5;
+constexpr qsizetype kMaxFactsBytes = 64 * 1024;
 constexpr qint64 kRecheckMs = 100;  // a worker near its processor time is looked at this often
 
 [[noreturn]] void failed() { raise(err::kInvalidPicture, QStringLiteral("Invalid picture")); }
@@ -346,9 +347,9 @@ QSize WorkerClient::open(int fd, bool* scalable) {
     return size;
 }
 
-FileFacts WorkerClient::facts(int fd) {
+FileFacts WorkerClient::fileFacts(int fd) {
     Request request;
-    request.op = Op::Facts;
+    request.op = Op::FileFacts;
     int pixels = -1;
     Reply reply = ask(request, fd, pixels);
     if (pixels >= 0) close(pixels);
@@ -427,6 +428,19 @@ pictures::AnimationBatch WorkerClient::frames(int fd, QSize shown, int first, qi
         pictures::unpack(bytes, QSize(reply.imageWidth, reply.imageHeight));
     if ((batch.frames.empty() && !batch.endsAnimation) || batch.first != first) failed();
     return batch;
+}
+
+pictures::PictureFacts WorkerClient::facts(int fd) {
+    Request request;
+    request.op = Op::Facts;
+    int memfd = -1;
+    const Reply reply = ask(request, fd, memfd);
+    QByteArray bytes = reply.error == 0 ? sealedBytes(memfd) : QByteArray();
+    if (memfd >= 0) close(memfd);
+    if (reply.error != 0) failed();
+    // A record is a few kilobytes; more is no record of the worker's.
+    if (bytes.size() > kMaxFactsBytes) bytes.clear();
+    return pictures::unpack(bytes);
 }
 
 }  // namespace quorvane

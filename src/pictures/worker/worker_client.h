@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "pictures/animation/animation_batch.h"
+#include "pictures/metadata/picture_facts.h"
 #include "pictures/worker/file_facts.h"
 #include "pictures/worker/worker_protocol.h"
 #include "platform/picture.h"
@@ -56,7 +57,7 @@ public:
     QSize open(int fd, bool* scalable = nullptr);
     // The facts of the open file `fd` (file_facts::read of its first bytes). Throws VbError 481
     // when the worker dies or hangs.
-    FileFacts facts(int fd);
+    FileFacts fileFacts(int fd);
     // Decodes the open picture file `fd` into picture as picture_loader::decodeRegion does.
     // Once `cancelled` (when not null) is set, the worker is asked to end the decode between two
     // rows: false then, with picture untouched, unless the pixels had come already.
@@ -69,6 +70,9 @@ public:
     // worker_pool::frames does.
     pictures::AnimationBatch frames(int fd, QSize shown, int first, qint64 budgetBytes,
                                     QRect region = {});
+    // What the open picture file `fd` says about itself, read by the worker. Throws VbError 481
+    // as open() does.
+    pictures::PictureFacts facts(int fd);
 
 private:
     // Sends the request with the file and waits for the reply and the memfd sent with it (-1 if

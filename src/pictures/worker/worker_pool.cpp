@@ -14,6 +14,7 @@
 #include "pictures/core/interruption.h"
 #include "pictures/core/picture_file.h"
 #include "pictures/core/region_request.h"
+#include "pictures/metadata/metadata_reader.h"
 #include "pictures/picture_loader.h"
 #include "pictures/worker/worker_client.h"
 #include "platform/errors.h"
@@ -30,6 +31,13 @@ struct Worker {
 std::array<Worker, 2>& workers() {
     static std::array<Worker, 2> all;
     return all;
+}
+
+// The facts of files come from a worker of their own, started with the first request: a step
+// with the properties window open never waits there for the decodes ahead of it.
+Worker& factsWorker() {
+    static Worker worker;
+    return worker;
 }
 
 // Runs `job` on an idle worker, or waits for the first one. Idle workers that died are
@@ -89,13 +97,13 @@ Picture open(const QString& path) {
     return picture;
 }
 
-FileFacts facts(const QString& path) {
+FileFacts fileFacts(const QString& path) {
     QFile file(path);
     picture_file::open(file, path);
     if (inProcess() || file.handle() < 0)
         return file_facts::read(file.read(file_facts::kHeadBytes));
     try {
-        return withWorker([&](WorkerClient& worker) { return worker.facts(file.handle()); });
+        return withWorker([&](WorkerClient& worker) { return worker.fileFacts(file.handle()); });
     } catch (const VbError&) {
         picture_file::refuse(path);
     }
@@ -177,6 +185,20 @@ pictures::AnimationBatch frames(const QString& path, QSize shown, int first, qin
     }
 }
 
+pictures::PictureFacts facts(const QString& path) {
+    QFile file(path);
+    picture_file::open(file, path);
+    if (inProcess() || file.handle() < 0) return pictures::readFacts(file);
+    Worker& worker = factsWorker();
+    std::lock_guard lock(worker.turn);
+    worker.client.replaceIfDead();
+    try {
+        return worker.client.facts(file.handle());
+    } catch (const VbError&) {
+        picture_file::refuse(path);
+    }
+}
+
 std::vector<pid_t> workerPids() {
     std::vector<pid_t> pids;
     for (Worker& worker : workers()) {
@@ -184,6 +206,11 @@ std::vector<pid_t> workerPids() {
         pids.push_back(worker.client.pid());
     }
     return pids;
+}
+
+pid_t factsWorkerPid() {
+    std::lock_guard lock(factsWorker().turn);
+    return factsWorker().client.pid();
 }
 
 }  // namespace quorvane::worker_pool

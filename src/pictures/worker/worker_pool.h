@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "pictures/animation/animation_batch.h"
+#include "pictures/metadata/picture_facts.h"
 #include "pictures/worker/file_facts.h"
 #include "platform/picture.h"
 
@@ -34,7 +35,7 @@ bool decode(Picture& picture, QSize shown, QSize visible = {},
 
 // The facts of the file at path (a JPEG's date taken, a thumbnail PNG's texts), read in a worker.
 // Throws VbError 53 when it is missing, 481 when it cannot be read.
-FileFacts facts(const QString& path);
+FileFacts fileFacts(const QString& path);
 
 // As picture_loader::decodeRegion. Callable from any thread, several at once: each request
 // waits for an idle worker. A caller that may no longer need the pixels (a zoomed view that
@@ -55,6 +56,11 @@ bool decodeRegion(Picture& picture, QRect region, QSize out,
 pictures::AnimationBatch frames(const QString& path, QSize shown, int first, qint64 budgetBytes,
                                 QRect region = {});
 
+// What the picture file at path says about itself (its metadata, format and colours), read from
+// the file's descriptor in a third worker of its own, started on the first call, so that it never
+// waits for a decode. Throws VbError 53 or 481 as open() does.
+pictures::PictureFacts facts(const QString& path);
+
 // Whether decoding runs in this process: QUORVANE_DECODE_IN_PROCESS=1 at start, or as set.
 bool inProcess();
 // Decoding in this process or in the workers from now on. For measurements.
@@ -65,7 +71,9 @@ void setInProcess(bool inProcess);
 // default; set it before the first decode.
 void setBeforeDecode(std::function<void()> hook);
 
-// The workers' process ids, 0 for one that is not running.
+// The decoding workers' process ids, 0 for one that is not running.
 std::vector<pid_t> workerPids();
+// The facts worker's process id, 0 while it is not running.
+pid_t factsWorkerPid();
 
 }  // namespace quorvane::worker_pool

@@ -49,4 +49,11 @@ QRect farCorner(QRect area, QSize size, QPoint cursor, int margin) {
     return {QPoint(x, y), size};
 }
 
+QRect besideFarCorner(QRect area, QSize size, QPoint cursor, int margin) {
+    const QRect far = farCorner(area, size, cursor, margin);
+    const QRect inner = area.adjusted(margin, margin, -margin, -margin);
+    const int y = far.top() == inner.top() ? inner.bottom() + 1 - size.height() : inner.top();
+    return {QPoint(far.left(), y), size};
+}
+
 }  // namespace quorvane::status_text

@@ -24,5 +24,7 @@ QString loadingAbandoned(const QString& path);
 
 // Where a box of `size` sits in `area`: in the corner farthest from `cursor`, `margin` inside it.
 QRect farCorner(QRect area, QSize size, QPoint cursor, int margin);
+// The corner beside it that farCorner never gives for this cursor: on its side, at the other edge.
+QRect besideFarCorner(QRect area, QSize size, QPoint cursor, int margin);
 
 }  // namespace quorvane::status_text

@@ -117,8 +117,8 @@ TEST(FileFacts, TheWorkersReadTheSameFacts) {
         dir.filePath("t.png"),
         pngWithTexts({{"Thumb::URI", "file:///x.jpg"}, {"Thumb::MTime", "12"}})));
     ASSERT_FALSE(worker_pool::inProcess());
-    EXPECT_EQ(worker_pool::facts(dir.filePath("a.jpg")).taken, utc(2021, 7, 14, 9, 30, 5));
-    const FileFacts thumb = worker_pool::facts(dir.filePath("t.png"));
+    EXPECT_EQ(worker_pool::fileFacts(dir.filePath("a.jpg")).taken, utc(2021, 7, 14, 9, 30, 5));
+    const FileFacts thumb = worker_pool::fileFacts(dir.filePath("t.png"));
     EXPECT_EQ(thumb.thumbUri, "file:///x.jpg");
     EXPECT_EQ(thumb.thumbMTime, "12");
 }

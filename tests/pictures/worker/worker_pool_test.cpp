@@ -388,7 +388,10 @@ TEST_F(WorkerPool, AHostileDecoderFailsAsABrokenPictureAndLeavesNoTrace) {
         EXPECT_FALSE(QFile::exists(created));
         EXPECT_FALSE(QFile::exists(marker));
         EXPECT_FALSE(listener.connected());
-        EXPECT_EQ(descendants(getpid()), runningWorkers()) << "no process but the workers";
+        // The facts worker too, where a test before this one in the program asked it.
+        QSet<pid_t> workers = runningWorkers();
+        if (const pid_t facts = worker_pool::factsWorkerPid(); facts > 0) workers.insert(facts);
+        EXPECT_EQ(descendants(getpid()), workers) << "no process but the workers";
     }
 }
 
