@@ -14,12 +14,12 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 
 #include "app/windows.h"
+#include "child_runs.h"
 #include "overview/overview.h"
 #include "overview/shared_cache.h"
 #include "overview/thumbnail_loader.h"
@@ -115,23 +115,17 @@ int aloneChild(const QString& folder, int side) {
 }
 
 double medianMs(const QStringList& arguments, const QString& cacheHome = {}) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!cacheHome.isEmpty()) environment.insert("XDG_CACHE_HOME", cacheHome);
     std::vector<double> runs;
     for (int run = 0; run < kRuns; ++run) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        if (!cacheHome.isEmpty()) environment.insert("XDG_CACHE_HOME", cacheHome);
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), arguments);
-        child.waitForFinished(-1);
-        const QByteArray out = child.readAllStandardOutput();
+        const QByteArray out = bench::selfOutput(arguments, -1, environment);
         double ms = -1;
         const int at = out.indexOf("result ");
         if (at >= 0) std::sscanf(out.constData() + at, "result %lf", &ms);
         runs.push_back(ms);
     }
-    std::sort(runs.begin(), runs.end());
-    return runs[runs.size() / 2];
+    return bench::median(runs);
 }
 
 // A cache with a valid 256 x 192 thumbnail for each file, in the way thumbnailers write them.

@@ -23,6 +23,7 @@
 #include <cstdio>
 
 #include "app/windows.h"
+#include "child_runs.h"
 #include "overview/overview.h"
 #include "overview/thumbnail_loader.h"
 #include "pictures/worker/decode_worker.h"
@@ -155,13 +156,9 @@ struct Child {
 };
 
 Child runChild(const QStringList& arguments) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    child.waitForFinished(-1);
+    const QByteArray out = bench::selfOutput(arguments);
     Child run;
     long kib = 0;
-    const QByteArray out = child.readAllStandardOutput();
     const int at = out.indexOf("result ");
     if (at >= 0 &&
         std::sscanf(out.constData() + at, "result %ld %lf %d", &kib, &run.gapMs, &run.rows) == 3) {
