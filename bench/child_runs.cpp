@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +16,10 @@
 #include <thread>
 
 #include "pictures/worker/worker_pool.h"
+#include "platform/controls.h"
+#include "platform/errors.h"
+#include "process_peaks.h"
+#include "viewer/view/fit_picture.h"
 
 namespace quorvane::bench {
 
@@ -28,6 +34,31 @@ void waitForWorkersStarted() {
 
 void printResult(bool ok, double ms, long peakKiB) {
     std::printf("result %d %.1f %ld\n", ok ? 1 : 0, ms, peakKiB);
+}
+
+int fitChild(const QString& path, const FitInto& into) {
+    worker_pool::start();
+    waitForWorkersStarted();
+    ProcessPeaks peaks;
+    QWidget window;
+    PictureBox box(&window);
+    box.hide();
+    ImageControl image(&window);
+    image.resize(into.image);
+    if (into.stretch) image.setStretch(true);
+    QElapsedTimer clock;
+    clock.start();
+    bool shown = true;
+    try {
+        FitPicture(path, box, image, into.boxWidth, into.boxHeight);
+    } catch (const VbError&) {
+        shown = false;
+    }
+    const double ms = clock.nsecsElapsed() / 1e6;
+    peaks.stop();
+    if (into.needPixels) shown = shown && !image.picture().pixels.isNull();
+    printResult(shown, ms, peaks.programKiB() + peaks.workersKiB());
+    return 0;
 }
 
 CommandRun runCommand(const std::vector<std::string>& command, bool quiet) {

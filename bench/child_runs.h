@@ -10,6 +10,8 @@
 
 #include <QByteArray>
 #include <QProcessEnvironment>
+#include <QSize>
+#include <QString>
 #include <QStringList>
 #include <string>
 #include <vector>
@@ -32,6 +34,18 @@ void waitForWorkersStarted();
 
 // The line a measuring child prints for its parent.
 void printResult(bool ok, double ms, long peakKiB);
+
+// Where a fit child shows the picture: the Image control's size and the box's, in twips.
+struct FitInto {
+    QSize image;
+    double boxWidth = 0, boxHeight = 0;
+    bool stretch = false;     // the Image control's Stretch
+    bool needPixels = false;  // shown only when the Image control holds pixels
+};
+
+// In the child: starts the workers and waits for them, times FitPicture as the windows call it
+// and prints its result line, the peak over the program and its workers (process_peaks.h).
+int fitChild(const QString& path, const FitInto& into);
 
 struct CommandRun {
     bool waited = false;  // it was forked and waited for

@@ -19,7 +19,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -35,13 +34,9 @@
 
 #include "child_runs.h"
 #include "pictures/worker/decode_worker.h"
-#include "pictures/worker/worker_pool.h"
-#include "platform/controls.h"
-#include "platform/errors.h"
 #include "process_peaks.h"
 #include "support/exr_pictures.h"
 #include "support/test_pictures.h"
-#include "viewer/view/fit_picture.h"
 
 using namespace quorvane;
 
@@ -95,31 +90,6 @@ bool makePictures(const QString& folder) {
                                testing::exrBytes(kPhoto, mipmap, pixels));
 }
 
-// In the child: fits the picture as the main window does and prints the figures.
-int fitChild(const QString& path) {
-    worker_pool::start();
-    bench::waitForWorkersStarted();
-    bench::ProcessPeaks peaks;
-    QWidget window;
-    PictureBox box(&window);
-    box.hide();
-    ImageControl image(&window);
-    image.resize(kImage);
-    image.setStretch(true);
-    QElapsedTimer clock;
-    clock.start();
-    bool shown = true;
-    try {
-        FitPicture(path, box, image, kBoxWidth, kBoxHeight);
-    } catch (const VbError&) {
-        shown = false;
-    }
-    const double ms = clock.nsecsElapsed() / 1e6;
-    peaks.stop();
-    bench::printResult(shown, ms, peaks.programKiB() + peaks.workersKiB());
-    return 0;
-}
-
 // In a small child started before anything else: the reference decoder on the whole file.
 int qoiDecodeChild(const char* path) {
     timespec start{}, end{};
@@ -155,7 +125,8 @@ int main(int argc, char** argv) {
     QTemporaryDir scratch;
     QString folder = scratch.path();
     for (const QString& argument : app.arguments()) {
-        if (argument.startsWith("--fit=")) return fitChild(argument.mid(6));
+        if (argument.startsWith("--fit="))
+            return bench::fitChild(argument.mid(6), {kImage, kBoxWidth, kBoxHeight, true});
         if (argument.startsWith("--dir=")) folder = argument.mid(6);
     }
     QDir().mkpath(folder);

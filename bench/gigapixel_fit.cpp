@@ -15,7 +15,6 @@
 // there for the next run (they take minutes to make).
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -24,12 +23,7 @@
 
 #include "child_runs.h"
 #include "pictures/worker/decode_worker.h"
-#include "pictures/worker/worker_pool.h"
-#include "platform/controls.h"
-#include "platform/errors.h"
-#include "process_peaks.h"
 #include "streamed_pictures.h"
-#include "viewer/view/fit_picture.h"
 
 using namespace quorvane;
 
@@ -38,31 +32,6 @@ namespace {
 constexpr int kRuns = 3;
 constexpr double kBoxWidth = 5055, kBoxHeight = 3495;  // the main window's box, twips
 constexpr QSize kImage(337, 233);                      // its Image1, as after an earlier picture
-
-// In the child: fits the picture as the main window does and prints the figures.
-int fitChild(const QString& path) {
-    worker_pool::start();
-    bench::waitForWorkersStarted();
-    bench::ProcessPeaks peaks;
-    QWidget window;
-    PictureBox box(&window);
-    box.hide();
-    ImageControl image(&window);
-    image.resize(kImage);
-    image.setStretch(true);
-    QElapsedTimer clock;
-    clock.start();
-    bool shown = true;
-    try {
-        FitPicture(path, box, image, kBoxWidth, kBoxHeight);
-    } catch (const VbError&) {
-        shown = false;
-    }
-    const double ms = clock.nsecsElapsed() / 1e6;
-    peaks.stop();
-    bench::printResult(shown, ms, peaks.programKiB() + peaks.workersKiB());
-    return 0;
-}
 
 }  // namespace
 
@@ -77,7 +46,8 @@ int main(int argc, char** argv) {
     QTemporaryDir scratch;
     QString folder = scratch.path();
     for (const QString& argument : app.arguments()) {
-        if (argument.startsWith("--fit=")) return fitChild(argument.mid(6));
+        if (argument.startsWith("--fit="))
+            return bench::fitChild(argument.mid(6), {kImage, kBoxWidth, kBoxHeight, true});
         if (argument.startsWith("--dir=")) folder = argument.mid(6);
     }
     QDir().mkpath(folder);

@@ -18,7 +18,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -30,12 +29,7 @@
 
 #include "child_runs.h"
 #include "pictures/worker/decode_worker.h"
-#include "pictures/worker/worker_pool.h"
-#include "platform/controls.h"
-#include "platform/errors.h"
 #include "platform/twips.h"
-#include "process_peaks.h"
-#include "viewer/view/fit_picture.h"
 
 using namespace quorvane;
 
@@ -87,31 +81,6 @@ QString ensurePhoto(const QString& folder, QSize size) {
     return ok ? jp2 : QString();
 }
 
-// In the child: fits the picture as the full view does and prints the figures.
-int fitChild(const QString& path) {
-    worker_pool::start();
-    bench::waitForWorkersStarted();
-    bench::ProcessPeaks peaks;
-    QWidget window;
-    PictureBox box(&window);
-    box.hide();
-    ImageControl image(&window);
-    image.resize(kImage);
-    QElapsedTimer clock;
-    clock.start();
-    bool shown = true;
-    try {
-        FitPicture(path, box, image, pixelsToTwips(kImage.width()), pixelsToTwips(kImage.height()));
-    } catch (const VbError&) {
-        shown = false;
-    }
-    const double ms = clock.nsecsElapsed() / 1e6;
-    peaks.stop();
-    shown = shown && !image.picture().pixels.isNull();
-    bench::printResult(shown, ms, peaks.programKiB() + peaks.workersKiB());
-    return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,7 +96,9 @@ int main(int argc, char** argv) {
     QTemporaryDir scratch;
     QString folder = scratch.path();
     for (const QString& argument : app.arguments()) {
-        if (argument.startsWith("--fit=")) return fitChild(argument.mid(6));
+        if (argument.startsWith("--fit="))
+            return bench::fitChild(argument.mid(6), {kImage, pixelsToTwips(kImage.width()),
+                                                     pixelsToTwips(kImage.height()), false, true});
         if (argument.startsWith("--dir=")) folder = argument.mid(6);
     }
     QDir().mkpath(folder);
