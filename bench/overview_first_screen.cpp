@@ -8,8 +8,6 @@
 // --dir=FOLDER, and kept there.
 //
 //   bench_overview_first_screen [--dir=FOLDER]
-#include <unistd.h>
-
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -36,19 +34,6 @@ using namespace quorvane;
 
 constexpr int kVisible = 24;
 constexpr int kRuns = 3;
-
-QStringList linkedFolder(const QString& folder, const QString& photo, int count) {
-    QDir().mkpath(folder);
-    QStringList files;
-    for (int i = 1; i <= count; ++i) {
-        const QString file =
-            QStringLiteral("%1/photo-%2.jpg").arg(folder).arg(i, 5, 10, QChar('0'));
-        if (!QFile::exists(file))
-            link(QFile::encodeName(photo).constData(), QFile::encodeName(file).constData());
-        files << file;
-    }
-    return files;
-}
 
 void runEvents(int ms) {
     QElapsedTimer clock;
@@ -163,7 +148,7 @@ int main(int argc, char** argv) {
     const QString photo =
         bench::ensurePicture(folder, "photo-4000x3000.jpg", bench::Kind::Jpeg, {4000, 3000});
     const QString screen = folder + "/first-screen";
-    const QStringList files = linkedFolder(screen, photo, 200);
+    const QStringList files = bench::linkedFolder(screen, photo, 200);
     const QString cacheHome = folder + "/cache";
     fillCache(cacheHome, files);
     const QString big = folder + "/hundred-thousand";
