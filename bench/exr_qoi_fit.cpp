@@ -16,35 +16,27 @@
 //
 // The pictures are written at start in a temporary folder or in --dir=FOLDER.
 #include <qoi.h>  // qoi_decode() of the QOI backend, which defines it
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <thread>
+#include <string>
 #include <vector>
 
+#include "child_runs.h"
 #include "pictures/worker/decode_worker.h"
-#include "pictures/worker/worker_pool.h"
-#include "platform/controls.h"
-#include "platform/errors.h"
 #include "process_peaks.h"
 #include "support/exr_pictures.h"
 #include "support/test_pictures.h"
-#include "viewer/view/fit_picture.h"
 
 using namespace quorvane;
 
@@ -98,36 +90,6 @@ bool makePictures(const QString& folder) {
                                testing::exrBytes(kPhoto, mipmap, pixels));
 }
 
-// In the child: fits the picture as the main window does and prints the figures.
-int fitChild(const QString& path) {
-    worker_pool::start();
-    const auto up = [] {
-        const std::vector<pid_t> pids = worker_pool::workerPids();
-        return std::all_of(pids.begin(), pids.end(), [](pid_t pid) { return pid > 0; });
-    };
-    for (int i = 0; i < 500 && !up(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    bench::ProcessPeaks peaks;
-    QWidget window;
-    PictureBox box(&window);
-    box.hide();
-    ImageControl image(&window);
-    image.resize(kImage);
-    image.setStretch(true);
-    QElapsedTimer clock;
-    clock.start();
-    bool shown = true;
-    try {
-        FitPicture(path, box, image, kBoxWidth, kBoxHeight);
-    } catch (const VbError&) {
-        shown = false;
-    }
-    const double ms = clock.nsecsElapsed() / 1e6;
-    peaks.stop();
-    std::printf("result %d %.1f %ld\n", shown ? 1 : 0, ms, peaks.programKiB() + peaks.workersKiB());
-    return 0;
-}
-
 // In a small child started before anything else: the reference decoder on the whole file.
 int qoiDecodeChild(const char* path) {
     timespec start{}, end{};
@@ -144,76 +106,17 @@ int qoiDecodeChild(const char* path) {
     clock_gettime(CLOCK_MONOTONIC, &end);
     const double ms = (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
     // VmHWM, which starts anew with the program; getrusage() would keep the parent's peak.
-    std::printf("result %d %.1f %ld\n", pixels ? 1 : 0, ms, bench::peakKiBOf("self"));
+    bench::printResult(pixels != nullptr, ms, bench::peakKiBOf("self"));
     std::free(pixels);
     return 0;
-}
-
-// In a small child started before anything else: runs a tool and prints its figures.
-int peerChild(char** command) {
-    timespec start{}, end{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    const pid_t pid = fork();  // not vfork: exec keeps the peak of the memory it replaces
-    if (pid == 0) {
-        execvp(command[0], command);
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return 1;
-    clock_gettime(CLOCK_MONOTONIC, &end);
-    const double ms = (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
-    const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    std::printf("result %d %.1f %ld\n", ok ? 1 : 0, ms, usage.ru_maxrss);
-    return 0;
-}
-
-struct Run {
-    bool ok = false;
-    double ms = 0;
-    double peakMB = 0;
-};
-
-Run runChild(const QStringList& arguments) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    child.waitForFinished(-1);
-    Run run;
-    int ok = 0;
-    long kib = 0;
-    if (std::sscanf(child.readAllStandardOutput().constData(), "result %d %lf %ld", &ok, &run.ms,
-                    &kib) == 3) {
-        run.ok = ok != 0;
-        run.peakMB = kib / 1024.0;
-    }
-    return run;
-}
-
-struct Figures {
-    bool ok = true;
-    double seconds = 0, peakMB = 0;  // medians
-};
-
-Figures medians(const std::vector<Run>& runs) {
-    Figures f;
-    std::vector<double> ms, mb;
-    for (const Run& run : runs) {
-        f.ok = f.ok && run.ok;
-        ms.push_back(run.ms);
-        mb.push_back(run.peakMB);
-    }
-    std::sort(ms.begin(), ms.end());
-    std::sort(mb.begin(), mb.end());
-    if (!ms.empty()) f.seconds = ms[ms.size() / 2] / 1e3, f.peakMB = mb[mb.size() / 2];
-    return f;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     // Before anything else: the peers' peaks must not start from this program's.
-    if (argc >= 3 && std::strcmp(argv[1], "--peer") == 0) return peerChild(argv + 2);
+    if (argc >= 3 && std::strcmp(argv[1], "--peer") == 0)
+        return bench::peerChild(std::vector<std::string>(argv + 2, argv + argc));
     if (argc == 3 && std::strcmp(argv[1], "--qoi-decode") == 0) return qoiDecodeChild(argv[2]);
     // Pictures are decoded in workers started from this program.
     if (auto status = decode_worker::runIfRequested(argc, argv)) return *status;
@@ -222,7 +125,8 @@ int main(int argc, char** argv) {
     QTemporaryDir scratch;
     QString folder = scratch.path();
     for (const QString& argument : app.arguments()) {
-        if (argument.startsWith("--fit=")) return fitChild(argument.mid(6));
+        if (argument.startsWith("--fit="))
+            return bench::fitChild(argument.mid(6), {kImage, kBoxWidth, kBoxHeight, true});
         if (argument.startsWith("--dir=")) folder = argument.mid(6);
     }
     QDir().mkpath(folder);
@@ -266,18 +170,18 @@ int main(int argc, char** argv) {
     std::printf("\n%-13s %8s %8s | %-15s %8s %8s | %10s %10s\n", "", "time s", "peak MB", "peer",
                 "time s", "peak MB", "time ratio", "peak ratio");
     for (const auto& c : cases) {
-        std::vector<Run> ours, theirs;
+        std::vector<bench::Run> ours, theirs;
         for (int i = 0; i < kRuns; ++i) {
-            ours.push_back(runChild({"--fit=" + c.file}));
-            if (c.peerThere) theirs.push_back(runChild(c.peerArguments));
+            ours.push_back(bench::runSelf({"--fit=" + c.file}));
+            if (c.peerThere) theirs.push_back(bench::runSelf(c.peerArguments));
         }
-        const Figures q = medians(ours);
+        const bench::Figures q = bench::medians(ours);
         std::printf("%-13s", c.name);
         if (q.ok)
             std::printf(" %8.3f %8.1f |", q.seconds, q.peakMB);
         else
             std::printf(" %17s |", "FAILED");
-        const Figures p = medians(theirs);
+        const bench::Figures p = bench::medians(theirs);
         if (!c.peerThere || !p.ok) {
             std::printf(" %-15s %17s\n", c.peer, c.peerThere ? "FAILED" : "not installed");
             continue;

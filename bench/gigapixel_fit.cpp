@@ -13,31 +13,17 @@
 //
 // The pictures are written at start, streamed, in a temporary folder or in --dir=FOLDER, kept
 // there for the next run (they take minutes to make).
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <thread>
 #include <vector>
 
+#include "child_runs.h"
 #include "pictures/worker/decode_worker.h"
-#include "pictures/worker/worker_pool.h"
-#include "platform/controls.h"
-#include "platform/errors.h"
-#include "process_peaks.h"
 #include "streamed_pictures.h"
-#include "viewer/view/fit_picture.h"
 
 using namespace quorvane;
 
@@ -47,103 +33,12 @@ constexpr int kRuns = 3;
 constexpr double kBoxWidth = 5055, kBoxHeight = 3495;  // the main window's box, twips
 constexpr QSize kImage(337, 233);                      // its Image1, as after an earlier picture
 
-// In the child: fits the picture as the main window does and prints the figures.
-int fitChild(const QString& path) {
-    worker_pool::start();
-    const auto up = [] {
-        const std::vector<pid_t> pids = worker_pool::workerPids();
-        return std::all_of(pids.begin(), pids.end(), [](pid_t pid) { return pid > 0; });
-    };
-    for (int i = 0; i < 500 && !up(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    bench::ProcessPeaks peaks;
-    QWidget window;
-    PictureBox box(&window);
-    box.hide();
-    ImageControl image(&window);
-    image.resize(kImage);
-    image.setStretch(true);
-    QElapsedTimer clock;
-    clock.start();
-    bool shown = true;
-    try {
-        FitPicture(path, box, image, kBoxWidth, kBoxHeight);
-    } catch (const VbError&) {
-        shown = false;
-    }
-    const double ms = clock.nsecsElapsed() / 1e6;
-    peaks.stop();
-    std::printf("result %d %.1f %ld\n", shown ? 1 : 0, ms, peaks.programKiB() + peaks.workersKiB());
-    return 0;
-}
-
-// In a small child started before anything else: runs vipsthumbnail and prints its figures.
-int peerChild(const char* path, const char* output) {
-    timespec start{}, end{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    const pid_t pid = fork();  // not vfork: exec keeps the peak of the memory it replaces
-    if (pid == 0) {
-        execlp("vipsthumbnail", "vipsthumbnail", path, "--size", "337x233", "-o", output,
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return 1;
-    clock_gettime(CLOCK_MONOTONIC, &end);
-    const double ms = (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
-    const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    std::printf("result %d %.1f %ld\n", ok ? 1 : 0, ms, usage.ru_maxrss);
-    return 0;
-}
-
-struct Run {
-    bool ok = false;
-    double ms = 0;
-    double peakMB = 0;
-};
-
-Run runChild(const QStringList& arguments) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    child.waitForFinished(-1);
-    Run run;
-    int ok = 0;
-    long kib = 0;
-    if (std::sscanf(child.readAllStandardOutput().constData(), "result %d %lf %ld", &ok, &run.ms,
-                    &kib) == 3) {
-        run.ok = ok != 0;
-        run.peakMB = kib / 1024.0;
-    }
-    return run;
-}
-
-struct Figures {
-    bool ok = true;
-    double seconds = 0, peakMB = 0;  // medians
-};
-
-Figures medians(const std::vector<Run>& runs) {
-    Figures f;
-    std::vector<double> ms, mb;
-    for (const Run& run : runs) {
-        f.ok = f.ok && run.ok;
-        ms.push_back(run.ms);
-        mb.push_back(run.peakMB);
-    }
-    std::sort(ms.begin(), ms.end());
-    std::sort(mb.begin(), mb.end());
-    if (!ms.empty()) f.seconds = ms[ms.size() / 2] / 1e3, f.peakMB = mb[mb.size() / 2];
-    return f;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     // Before anything else: the peer's peak must not start from this program's.
     if (argc == 4 && std::strncmp(argv[1], "--peer=", 7) == 0)
-        return peerChild(argv[1] + 7, argv[3]);
+        return bench::peerChild({"vipsthumbnail", argv[1] + 7, "--size", "337x233", "-o", argv[3]});
     // Pictures are decoded in workers started from this program.
     if (auto status = decode_worker::runIfRequested(argc, argv)) return *status;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -151,7 +46,8 @@ int main(int argc, char** argv) {
     QTemporaryDir scratch;
     QString folder = scratch.path();
     for (const QString& argument : app.arguments()) {
-        if (argument.startsWith("--fit=")) return fitChild(argument.mid(6));
+        if (argument.startsWith("--fit="))
+            return bench::fitChild(argument.mid(6), {kImage, kBoxWidth, kBoxHeight, true});
         if (argument.startsWith("--dir=")) folder = argument.mid(6);
     }
     QDir().mkpath(folder);
@@ -174,10 +70,10 @@ int main(int argc, char** argv) {
         "its own;\npeak memory (VmHWM, MB) of the program and its workers together\n",
         kRuns);
     if (!peer) std::printf("vipsthumbnail not installed: measured without it\n");
-    std::vector<Run> baseRuns;
+    std::vector<bench::Run> baseRuns;
     baseRuns.reserve(kRuns);
-    for (int i = 0; i < kRuns; ++i) baseRuns.push_back(runChild({"--fit=" + small}));
-    const Figures base = medians(baseRuns);
+    for (int i = 0; i < kRuns; ++i) baseRuns.push_back(bench::runSelf({"--fit=" + small}));
+    const bench::Figures base = bench::medians(baseRuns);
     std::printf("\n%-10s %9s %9s %10s | %13s %9s | %10s %11s\n", "", "time s", "peak MB",
                 "above 640", "vipsthumbnail", "peak MB", "time ratio", "peak ratio");
     std::printf("%-10s %9.3f %9.1f %10s |\n", "640x480", base.seconds, base.peakMB, "");
@@ -186,14 +82,14 @@ int main(int argc, char** argv) {
             std::printf("%-10s not made\n", picture.name);
             continue;
         }
-        std::vector<Run> ours, theirs;
+        std::vector<bench::Run> ours, theirs;
         ours.reserve(kRuns);
         theirs.reserve(kRuns);
         for (int i = 0; i < kRuns; ++i) {
-            ours.push_back(runChild({"--fit=" + picture.path}));
-            if (peer) theirs.push_back(runChild({"--peer=" + picture.path, "-o", thumbnail}));
+            ours.push_back(bench::runSelf({"--fit=" + picture.path}));
+            if (peer) theirs.push_back(bench::runSelf({"--peer=" + picture.path, "-o", thumbnail}));
         }
-        const Figures q = medians(ours);
+        const bench::Figures q = bench::medians(ours);
         std::printf("%-10s", picture.name);
         if (q.ok)
             std::printf(" %9.3f %9.1f %10.1f |", q.seconds, q.peakMB, q.peakMB - base.peakMB);
@@ -203,7 +99,7 @@ int main(int argc, char** argv) {
             std::printf(" %13s\n", "-");
             continue;
         }
-        const Figures v = medians(theirs);
+        const bench::Figures v = bench::medians(theirs);
         if (!v.ok) {
             std::printf(" %13s\n", "FAILED");
             continue;

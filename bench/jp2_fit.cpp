@@ -14,33 +14,22 @@
 // The same fit of a 640 x 480 JPEG 2000 shows what the program and its workers take for any
 // picture. The photos are written at start in a temporary folder or in --dir=FOLDER, kept there for
 // the next run.
-#include <fcntl.h>
 #include <openjpeg.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <thread>
+#include <string>
 #include <vector>
 
+#include "child_runs.h"
 #include "pictures/worker/decode_worker.h"
-#include "pictures/worker/worker_pool.h"
-#include "platform/controls.h"
-#include "platform/errors.h"
 #include "platform/twips.h"
-#include "process_peaks.h"
-#include "viewer/view/fit_picture.h"
 
 using namespace quorvane;
 
@@ -92,106 +81,14 @@ QString ensurePhoto(const QString& folder, QSize size) {
     return ok ? jp2 : QString();
 }
 
-// In the child: fits the picture as the full view does and prints the figures.
-int fitChild(const QString& path) {
-    worker_pool::start();
-    const auto up = [] {
-        const std::vector<pid_t> pids = worker_pool::workerPids();
-        return std::all_of(pids.begin(), pids.end(), [](pid_t pid) { return pid > 0; });
-    };
-    for (int i = 0; i < 500 && !up(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    bench::ProcessPeaks peaks;
-    QWidget window;
-    PictureBox box(&window);
-    box.hide();
-    ImageControl image(&window);
-    image.resize(kImage);
-    QElapsedTimer clock;
-    clock.start();
-    bool shown = true;
-    try {
-        FitPicture(path, box, image, pixelsToTwips(kImage.width()), pixelsToTwips(kImage.height()));
-    } catch (const VbError&) {
-        shown = false;
-    }
-    const double ms = clock.nsecsElapsed() / 1e6;
-    peaks.stop();
-    shown = shown && !image.picture().pixels.isNull();
-    std::printf("result %d %.1f %ld\n", shown ? 1 : 0, ms, peaks.programKiB() + peaks.workersKiB());
-    return 0;
-}
-
-// In a small child started before anything else: runs opj_decompress and prints its figures.
-int peerChild(const char* path, const char* output) {
-    timespec start{}, end{};
-    const std::string reduction = std::to_string(kReduction), threads = std::to_string(kThreads);
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    const pid_t pid = fork();  // not vfork: exec keeps the peak of the memory it replaces
-    if (pid == 0) {
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, STDOUT_FILENO);
-        execlp("opj_decompress", "opj_decompress", "-i", path, "-o", output, "-r",
-               reduction.c_str(), "-threads", threads.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return 1;
-    clock_gettime(CLOCK_MONOTONIC, &end);
-    const double ms = (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
-    const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    std::printf("result %d %.1f %ld\n", ok ? 1 : 0, ms, usage.ru_maxrss);
-    return 0;
-}
-
-struct Run {
-    bool ok = false;
-    double ms = 0;
-    double peakMB = 0;
-};
-
-Run runChild(const QStringList& arguments) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    child.waitForFinished(-1);
-    Run run;
-    int ok = 0;
-    long kib = 0;
-    if (std::sscanf(child.readAllStandardOutput().constData(), "result %d %lf %ld", &ok, &run.ms,
-                    &kib) == 3) {
-        run.ok = ok != 0;
-        run.peakMB = kib / 1024.0;
-    }
-    return run;
-}
-
-struct Figures {
-    bool ok = true;
-    double seconds = 0, peakMB = 0;  // medians
-};
-
-Figures medians(const std::vector<Run>& runs) {
-    Figures f;
-    std::vector<double> ms, mb;
-    for (const Run& run : runs) {
-        f.ok = f.ok && run.ok;
-        ms.push_back(run.ms);
-        mb.push_back(run.peakMB);
-    }
-    std::sort(ms.begin(), ms.end());
-    std::sort(mb.begin(), mb.end());
-    if (!ms.empty()) f.seconds = ms[ms.size() / 2] / 1e3, f.peakMB = mb[mb.size() / 2];
-    return f;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     // Before anything else: the peer's peak must not start from this program's.
     if (argc == 4 && std::strncmp(argv[1], "--peer=", 7) == 0)
-        return peerChild(argv[1] + 7, argv[3]);
+        return bench::peerChild({"opj_decompress", "-i", argv[1] + 7, "-o", argv[3], "-r",
+                                 std::to_string(kReduction), "-threads", std::to_string(kThreads)},
+                                true);
     // Pictures are decoded in workers started from this program.
     if (auto status = decode_worker::runIfRequested(argc, argv)) return *status;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -199,7 +96,9 @@ int main(int argc, char** argv) {
     QTemporaryDir scratch;
     QString folder = scratch.path();
     for (const QString& argument : app.arguments()) {
-        if (argument.startsWith("--fit=")) return fitChild(argument.mid(6));
+        if (argument.startsWith("--fit="))
+            return bench::fitChild(argument.mid(6), {kImage, pixelsToTwips(kImage.width()),
+                                                     pixelsToTwips(kImage.height()), false, true});
         if (argument.startsWith("--dir=")) folder = argument.mid(6);
     }
     QDir().mkpath(folder);
@@ -212,14 +111,15 @@ int main(int argc, char** argv) {
     const QString output = QDir("/dev/shm").exists()
                                ? QStringLiteral("/dev/shm/quorvane-bench-jp2.ppm")
                                : scratch.filePath("decoded.ppm");
-    std::vector<Run> ours, theirs, base;
+    std::vector<bench::Run> ours, theirs, base;
     for (int i = 0; i < kRuns; ++i) {
-        base.push_back(runChild({"--fit=" + small}));
-        ours.push_back(runChild({"--fit=" + photo}));
-        theirs.push_back(runChild({"--peer=" + photo, "-o", output}));
+        base.push_back(bench::runSelf({"--fit=" + small}));
+        ours.push_back(bench::runSelf({"--fit=" + photo}));
+        theirs.push_back(bench::runSelf({"--peer=" + photo, "-o", output}));
     }
     QFile::remove(output);
-    const Figures q = medians(ours), o = medians(theirs), b = medians(base);
+    const bench::Figures q = bench::medians(ours), o = bench::medians(theirs),
+                         b = bench::medians(base);
     std::printf(
         "6000 x 4000 JPEG 2000 fitted into the full view (841 x 561), %d threads, medians of %d "
         "runs, each a process of its own;\npeak memory (VmHWM, MB) of the program and its "

@@ -8,18 +8,16 @@
 // --dir=FOLDER, and kept there.
 //
 //   bench_overview_first_screen [--dir=FOLDER]
-#include <unistd.h>
-
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 
 #include "app/windows.h"
+#include "child_runs.h"
 #include "overview/overview.h"
 #include "overview/shared_cache.h"
 #include "overview/thumbnail_loader.h"
@@ -36,19 +34,6 @@ using namespace quorvane;
 
 constexpr int kVisible = 24;
 constexpr int kRuns = 3;
-
-QStringList linkedFolder(const QString& folder, const QString& photo, int count) {
-    QDir().mkpath(folder);
-    QStringList files;
-    for (int i = 1; i <= count; ++i) {
-        const QString file =
-            QStringLiteral("%1/photo-%2.jpg").arg(folder).arg(i, 5, 10, QChar('0'));
-        if (!QFile::exists(file))
-            link(QFile::encodeName(photo).constData(), QFile::encodeName(file).constData());
-        files << file;
-    }
-    return files;
-}
 
 void runEvents(int ms) {
     QElapsedTimer clock;
@@ -115,23 +100,17 @@ int aloneChild(const QString& folder, int side) {
 }
 
 double medianMs(const QStringList& arguments, const QString& cacheHome = {}) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!cacheHome.isEmpty()) environment.insert("XDG_CACHE_HOME", cacheHome);
     std::vector<double> runs;
     for (int run = 0; run < kRuns; ++run) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        if (!cacheHome.isEmpty()) environment.insert("XDG_CACHE_HOME", cacheHome);
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), arguments);
-        child.waitForFinished(-1);
-        const QByteArray out = child.readAllStandardOutput();
+        const QByteArray out = bench::selfOutput(arguments, -1, environment);
         double ms = -1;
         const int at = out.indexOf("result ");
         if (at >= 0) std::sscanf(out.constData() + at, "result %lf", &ms);
         runs.push_back(ms);
     }
-    std::sort(runs.begin(), runs.end());
-    return runs[runs.size() / 2];
+    return bench::median(runs);
 }
 
 // A cache with a valid 256 x 192 thumbnail for each file, in the way thumbnailers write them.
@@ -169,7 +148,7 @@ int main(int argc, char** argv) {
     const QString photo =
         bench::ensurePicture(folder, "photo-4000x3000.jpg", bench::Kind::Jpeg, {4000, 3000});
     const QString screen = folder + "/first-screen";
-    const QStringList files = linkedFolder(screen, photo, 200);
+    const QStringList files = bench::linkedFolder(screen, photo, 200);
     const QString cacheHome = folder + "/cache";
     fillCache(cacheHome, files);
     const QString big = folder + "/hundred-thousand";

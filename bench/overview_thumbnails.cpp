@@ -10,8 +10,6 @@
 // hard links to one photo, written at start in a temporary folder or in --dir=FOLDER, kept there.
 //
 //   bench_overview_thumbnails [--dir=FOLDER] [--count=1000] [--scrolled=10000]
-#include <unistd.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,6 +21,7 @@
 #include <cstdio>
 
 #include "app/windows.h"
+#include "child_runs.h"
 #include "overview/overview.h"
 #include "overview/thumbnail_loader.h"
 #include "pictures/worker/decode_worker.h"
@@ -35,20 +34,6 @@
 namespace {
 
 using namespace quorvane;
-
-// A folder of `count` hard links to photo, made once.
-QStringList linkedFolder(const QString& folder, const QString& photo, int count) {
-    QDir().mkpath(folder);
-    QStringList files;
-    for (int i = 1; i <= count; ++i) {
-        const QString file =
-            QStringLiteral("%1/photo-%2.jpg").arg(folder).arg(i, 5, 10, QChar('0'));
-        if (!QFile::exists(file))
-            link(QFile::encodeName(photo).constData(), QFile::encodeName(file).constData());
-        files << file;
-    }
-    return files;
-}
 
 void startWorkers() {
     worker_pool::start();
@@ -155,13 +140,9 @@ struct Child {
 };
 
 Child runChild(const QStringList& arguments) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    child.waitForFinished(-1);
+    const QByteArray out = bench::selfOutput(arguments);
     Child run;
     long kib = 0;
-    const QByteArray out = child.readAllStandardOutput();
     const int at = out.indexOf("result ");
     if (at >= 0 &&
         std::sscanf(out.constData() + at, "result %ld %lf %d", &kib, &run.gapMs, &run.rows) == 3) {
@@ -193,7 +174,7 @@ int main(int argc, char** argv) {
     const QString small =
         bench::ensurePicture(folder, "small-640x480.jpg", bench::Kind::Jpeg, {640, 480});
     const QStringList files =
-        linkedFolder(folder + "/thumbnails-" + QString::number(count), photo, count);
+        bench::linkedFolder(folder + "/thumbnails-" + QString::number(count), photo, count);
 
     startWorkers();
     const double ours = oursMs(files, 256);
@@ -207,7 +188,7 @@ int main(int argc, char** argv) {
             vips, ours / vips);
 
     const QString big = folder + "/scrolled-" + QString::number(scrolled);
-    linkedFolder(big, photo, scrolled);
+    bench::linkedFolder(big, photo, scrolled);
     const QString shownInBig = big + "/00000-small.jpg";
     if (!QFile::exists(shownInBig)) QFile::copy(small, shownInBig);
     const Child alone = runChild({"--main=" + small});

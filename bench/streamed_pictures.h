@@ -7,12 +7,14 @@
 #include <jpeglib.h>
 #include <spng.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -49,8 +51,8 @@ public:
             const int noise = int(state & 15) - 8;
             for (int c = 0; c < 3; ++c) {
                 const float wave = across_[c][size_t(x)] * down[c];
-                rgb[3 * x + c] =
-                    static_cast<unsigned char>(std::clamp(int(128 + amplitude[c] * wave) + noise, 0, 255));
+                rgb[3 * x + c] = static_cast<unsigned char>(
+                    std::clamp(int(128 + amplitude[c] * wave) + noise, 0, 255));
             }
         }
     }
@@ -153,8 +155,7 @@ enum class Kind { Jpeg, Png, TiledTiff };
 inline QString ensurePicture(const QString& folder, const QString& name, Kind kind, QSize size) {
     QString path = QDir(folder).filePath(name);
     if (QFile::exists(path)) return path;
-    std::fprintf(stderr, "writing %s (%d x %d) ...", qPrintable(name), size.width(),
-                 size.height());
+    std::fprintf(stderr, "writing %s (%d x %d) ...", qPrintable(name), size.width(), size.height());
     QElapsedTimer clock;
     clock.start();
     const QString partial = path + ".part";
@@ -175,6 +176,20 @@ inline QString ensurePicture(const QString& folder, const QString& name, Kind ki
                  QFile(path).size() / 1e6);
     if (!ok) QFile::remove(partial);
     return ok ? path : QString();
+}
+
+// A folder of `count` hard links to photo, photo-00001.jpg on, made once.
+inline QStringList linkedFolder(const QString& folder, const QString& photo, int count) {
+    QDir().mkpath(folder);
+    QStringList files;
+    for (int i = 1; i <= count; ++i) {
+        const QString file =
+            QStringLiteral("%1/photo-%2.jpg").arg(folder).arg(i, 5, 10, QChar('0'));
+        if (!QFile::exists(file))
+            link(QFile::encodeName(photo).constData(), QFile::encodeName(file).constData());
+        files << file;
+    }
+    return files;
 }
 
 }  // namespace quorvane::bench

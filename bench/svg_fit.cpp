@@ -6,9 +6,6 @@
 // child process of its own, this program run with --peak=FILE) against rsvg-convert's, and what
 // the program and its workers take for a tiny PNG, their base.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,12 +15,10 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
+#include "child_runs.h"
 #include "pictures/picture_loader.h"
 #include "pictures/worker/decode_worker.h"
 #include "pictures/worker/worker_pool.h"
@@ -133,12 +128,7 @@ void rsvgConvert(benchmark::State& state) {
 // In the child: the fit through the workers; prints the peak over program and workers in KiB.
 int peakChild(const QString& path) {
     worker_pool::start();
-    const auto up = [] {
-        const std::vector<pid_t> pids = worker_pool::workerPids();
-        return std::all_of(pids.begin(), pids.end(), [](pid_t pid) { return pid > 0; });
-    };
-    for (int i = 0; i < 500 && !up(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    bench::waitForWorkersStarted();
     bench::waitForWorkers();
     bench::ProcessPeaks peaks;
     Picture picture = worker_pool::open(path);
@@ -149,32 +139,21 @@ int peakChild(const QString& path) {
 }
 
 long programPeakKiB(const QString& path) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {"--peak=" + path});
-    child.waitForFinished(600000);
-    const QByteArray out = child.readAllStandardOutput().trimmed();
+    const QByteArray out = bench::selfOutput({"--peak=" + path}, 600000).trimmed();
     return out.startsWith("peak_kib ") ? out.mid(9).toLong() : -1;
 }
 
 // rsvg-convert's peak, from the kernel's account of the child.
 long peerPeakKiB() {
-    const QByteArray output = peerOutput().toLocal8Bit(), input = drawing().toLocal8Bit();
-    const QByteArray width = QByteArray::number(fittedSize().width());
-    const QByteArray height = QByteArray::number(fittedSize().height());
-    const pid_t pid = fork();  // not vfork: exec keeps the peak of the memory it replaces
-    if (pid == 0) {
-        execlp("rsvg-convert", "rsvg-convert", "-w", width.constData(), "-h", height.constData(),
-               "-o", output.constData(), input.constData(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
-        return -1;
+    const QString width = QString::number(fittedSize().width());
+    const QString height = QString::number(fittedSize().height());
+    const bench::CommandRun run =
+        bench::runCommand({"rsvg-convert", "-w", width.toStdString(), "-h", height.toStdString(),
+                           "-o", QFile::encodeName(peerOutput()).toStdString(),
+                           QFile::encodeName(drawing()).toStdString()});
+    if (!run.ok) return -1;
     QFile::remove(peerOutput());
-    return usage.ru_maxrss;
+    return run.peakKiB;
 }
 
 }  // namespace

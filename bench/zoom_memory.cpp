@@ -16,11 +16,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <vector>
 
+#include "child_runs.h"
 #include "full_view.h"
 #include "generated_photos.h"
 #include "pictures/worker/decode_worker.h"
@@ -145,13 +145,10 @@ struct Result {
 };
 
 Result measure(int index, const QString& folder) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--case=%1").arg(index), "--dir=" + folder});
-    child.waitForFinished(-1);
+    const QByteArray out =
+        bench::selfOutput({QStringLiteral("--case=%1").arg(index), "--dir=" + folder});
     Result r;
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+    for (const QByteArray& line : out.split('\n')) {
         long program = 0, workers = 0;
         int sharp = 0;
         if (std::sscanf(line.constData(), "result %d %lf %d %ld %ld %lf", &r.views, &r.seconds,
