@@ -320,4 +320,26 @@ void decodeRegion(Picture& picture, QIODevice& device, QRect region, QSize out) 
     decodeThroughQt(file, picture, request);
 }
 
+bool holdsWholeFrame(const Picture& picture, QIODevice& device, QRect region, QSize out) {
+    if (picture.isEmpty()) return false;
+    pictures::HeadCache file(device);
+    const Backend* backend = backendFor(file, picture.path);
+    if (!backend) return false;
+    try {
+        const Header header = backend->readHeader(file);
+        const pictures::RegionRequest request =
+            pictures::normalised(picture.size, region, out, header.scalable);
+        if (upright(header.stored, header.orientation) == picture.size &&
+            !request.region.isEmpty() && file.seek(0)) {
+            const QRect clip = toStored(request.region, header.stored, header.orientation);
+            const QSize storedOut =
+                swapsAxes(header.orientation) ? request.out.transposed() : request.out;
+            return backend->holdsWholeFrame(file, header, clip, storedOut);
+        }
+    } catch (const VbError&) {
+    }
+    // The decode refuses the file, whatever its room.
+    return !backend->streamsRows();
+}
+
 }  // namespace quorvane::picture_loader

@@ -66,5 +66,10 @@ Picture open(QIODevice& file, const QString& path);
 void decode(Picture& picture, QIODevice& file, QSize shown, QSize visible = {});
 void decodeRegion(Picture& picture, QIODevice& file, QRect region, QSize out);
 
+// Whether decodeRegion() of that request holds the whole stored frame in memory, as its
+// backend tells (pictures::Backend::holdsWholeFrame); false for a format only Qt's image plugins
+// read, which keeps the loader's limit.
+bool holdsWholeFrame(const Picture& picture, QIODevice& file, QRect region, QSize out);
+
 }  // namespace picture_loader
 }  // namespace quorvane

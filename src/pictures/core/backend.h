@@ -50,6 +50,19 @@ public:
     // kMaxSide alone; a decoder that holds the whole frame is limited to kMaxPixels as well.
     virtual bool streamsRows() const { return false; }
 
+    // Whether decoding `clip` (stored pixels) into `out` pixels holds the whole stored frame in
+    // memory, so that the decoding worker gives the decode room beyond its own address space.
+    // The device is at its start, and may be anywhere afterwards. By default whether the rows do
+    // not stream, whatever the request.
+    virtual bool holdsWholeFrame(QIODevice& device, const Header& header, QRect clip,
+                                 QSize out) const {
+        static_cast<void>(device);
+        static_cast<void>(header);
+        static_cast<void>(clip);
+        static_cast<void>(out);
+        return !streamsRows();
+    }
+
     // The MIME types of the files this backend reads, for the desktop's "open with".
     virtual QList<QByteArray> mimeTypes() const { return {}; }
 

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "pictures/core/backends.h"
 #include "pictures/core/interruption.h"
@@ -120,9 +121,9 @@ QSize sizeOf(std::int32_t width, std::int32_t height) { return QSize(width, heig
 // The bytes this worker's address space may grow by for a whole-frame decode; 0: none.
 qint64 roomBytes = 0;
 
-// Whether the picture file is of a format whose decoder holds the whole frame, picked as the
+// Whether the picture file is of a format whose decoder may hold the whole frame, picked as the
 // loader picks its backend. Formats only Qt's plugins read keep the loader's limit.
-bool holdsWholeFrame(QIODevice& file) {
+bool mayHoldWholeFrame(QIODevice& file) {
     const pictures::Backend* backend = pictures::backendFor(file);
     return backend && !backend->streamsRows();
 }
@@ -165,21 +166,44 @@ Reply answer(const Request& request, int fd, int& pixels) {
         } else if (request.op == Op::Decode) {
             // A whole-frame decode runs in the room the window process gives it; any other in
             // the worker's own address space, with the loader's limits.
-            if (roomBytes > 0 && !request.roomGiven && holdsWholeFrame(file)) {
-                reply.needsRoom = 1;
-                file.close();
-                close(fd);
-                return reply;
-            }
-            limits::setWholeFrameBytes(request.roomGiven ? roomBytes : limits::kMaxDecodedBytes);
             Picture picture;
             picture.path = name;
             picture.size = sizeOf(request.width, request.height);
             const QRect region(request.regionX, request.regionY, request.regionWidth,
                                request.regionHeight);
+            const QSize out = sizeOf(request.outWidth, request.outHeight);
+            // A format that holds the whole frame only for some requests (a camera RAW shown
+            // from its preview holds the preview) decodes the others without room; should such
+            // a decode fail after all, it is asked again with room.
+            const bool mayNeedRoom = roomBytes > 0 && !request.roomGiven && mayHoldWholeFrame(file);
+            bool withoutRoom = false;
+            if (mayNeedRoom) {
+                withoutRoom =
+                    file.seek(0) && !picture_loader::holdsWholeFrame(picture, file, region, out);
+                if (!withoutRoom) {
+                    reply.needsRoom = 1;
+                    file.close();
+                    close(fd);
+                    return reply;
+                }
+            }
+            limits::setWholeFrameBytes(request.roomGiven ? roomBytes : limits::kMaxDecodedBytes);
             const pictures::InterruptionScope cancellable(cancelArrived);
-            picture_loader::decodeRegion(picture, file, region,
-                                         sizeOf(request.outWidth, request.outHeight));
+            try {
+                if (!file.seek(0)) raise(err::kInvalidPicture);
+                picture_loader::decodeRegion(picture, file, region, out);
+            } catch (const VbError&) {
+                if (!withoutRoom) throw;
+                reply.needsRoom = 1;
+            } catch (const std::bad_alloc&) {
+                if (!withoutRoom) throw;
+                reply.needsRoom = 1;
+            }
+            if (reply.needsRoom) {
+                file.close();
+                close(fd);
+                return reply;
+            }
             QImage image = picture.pixels;
             pixels = pixelsToMemfd(image);
             if (pixels < 0) raise(err::kInvalidPicture);

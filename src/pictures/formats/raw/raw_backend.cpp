@@ -147,14 +147,21 @@ public:
                raw_->imgdata.thumbnail.tlength;
     }
 
+    // Whether the embedded preview, by the size the file gives it, covers the whole frame and
+    // has at least `out` pixels of the clip. Its size is known once the file is open, its format
+    // only once it is read.
+    bool previewHas(QRect clip, QSize out) const {
+        const auto& thumbnail = raw_->imgdata.thumbnail;
+        if (!coversFrame(thumbnail.twidth, thumbnail.theight)) return false;
+        const QSize previewSize(thumbnail.twidth, thumbnail.theight);
+        return scaledOutward(clip, frame(), previewSize).size().boundedTo(out) == out;
+    }
+
     // The clip from the embedded JPEG preview, when it covers the whole frame and has at least
     // `out` pixels of the clip; null otherwise.
     QImage fromPreview(QRect clip, QSize out) {
         const auto& thumbnail = raw_->imgdata.thumbnail;
-        // Its size is known once the file is open, its format once it is read.
-        if (!coversFrame(thumbnail.twidth, thumbnail.theight)) return {};
-        const QSize previewSize(thumbnail.twidth, thumbnail.theight);
-        if (scaledOutward(clip, frame(), previewSize).size().boundedTo(out) != out) return {};
+        if (!previewHas(clip, out)) return {};
         if (raw_->unpack_thumb() != LIBRAW_SUCCESS || !thumbnail.thumb ||
             thumbnail.tformat != LIBRAW_THUMBNAIL_JPEG)
             return {};
@@ -320,6 +327,14 @@ public:
         QImage image = file.fromPreview(clip, out);
         if (image.isNull()) image = file.developed(clip, out);
         return image;
+    }
+
+    // A picture shown from its preview holds the preview alone; one developed from the raw
+    // data, the developed part of the frame.
+    bool holdsWholeFrame(QIODevice& device, const Header& header, QRect clip,
+                         QSize out) const override {
+        static_cast<void>(header);
+        return !RawFile(device).previewHas(clip, out);
     }
 
     qint64 workingBytes(QIODevice& device, const Header& header) const override {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "pictures/core/backend.h"
@@ -154,6 +155,44 @@ TEST_F(RawBackendTest, PreviewShowsWhenItHasThePixelsShownAndTheRawDataBeyondIt)
     EXPECT_EQ(quadrantColours(shown(file, {32, 24}, {0, 0, 64, 48})),
               "yellow yellow yellow yellow");
     EXPECT_EQ(quadrantColours(shown(file, {64, 48}, {0, 0, 64, 48})), "red red red red");
+}
+
+// The decoding worker gives a decode room beyond its own address space when the loader says it
+// holds the whole frame: a picture shown from its preview does not, one developed does. Asked
+// of a turned file, whose requests are turned before the backend sees them.
+TEST_F(RawBackendTest, OnlyADevelopedPictureHoldsTheWholeFrame) {
+    const QSize size(128, 96);
+    DngOptions options;
+    options.size = size;
+    options.scene = quadrants(size);
+    options.orientation = 6;  // upright 96 x 128
+    QImage preview(64, 48, QImage::Format_RGB32);
+    preview.fill(rgbOf(kYellow));
+    options.preview = preview;
+    const QString file = write("turned-preview.dng", options);
+    const struct {
+        QSize out;
+        QRect region;  // of the upright picture; null: the whole
+    } requests[] = {
+        {{48, 64}, {}},
+        {{30, 40}, {}},
+        {{96, 128}, {}},
+        {{60, 80}, {}},
+        {{24, 32}, {0, 0, 48, 64}},
+        {{48, 64}, {0, 0, 48, 64}},
+        {{24, 33}, {0, 0, 48, 64}},
+    };
+    for (const auto& r : requests) {
+        Picture picture = picture_loader::open(file);
+        ASSERT_EQ(picture.size, QSize(96, 128));
+        const QRect region = r.region.isNull() ? QRect(QPoint(), picture.size) : r.region;
+        QFile device(file);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        const bool holds = picture_loader::holdsWholeFrame(picture, device, region, r.out);
+        const bool fromPreview =
+            quadrantColours(shown(file, r.out, region)) == "yellow yellow yellow yellow";
+        EXPECT_NE(holds, fromPreview) << r.out.width() << "x" << r.out.height();
+    }
 }
 
 TEST_F(RawBackendTest, OrientationTurnsThePreviewAndTheDevelopedPictureAlike) {
