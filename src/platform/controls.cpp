@@ -33,7 +33,7 @@ void ImageControl::showStretched(const QString& path, QImage pixels) {
     setStretch(true);
     if (pixels.isNull()) return;
     const QSize size = pixels.size();
-    setPicture(Picture{path, size, std::move(pixels)});
+    setPicture(Picture{path, size, std::move(pixels), {}});
 }
 
 void ImageControl::showFrame(const QImage& pixels) {

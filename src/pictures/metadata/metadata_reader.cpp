@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pictures/core/backends.h"
+#include "pictures/core/library_log.h"
 #include "pictures/metadata/metadata_blocks.h"
 #include "platform/errors.h"
 
@@ -20,9 +21,8 @@ namespace {
 constexpr qsizetype kMaxExifBytes = 8 << 20;
 constexpr qsizetype kMaxIptcBytes = 1 << 20;
 
-// exiv2 reports what it skips in a hostile block; the worker has no use for it, and it must not
-// reach the terminal.
-void quiet(int, const char*) {}
+// exiv2 reports what it skips in a hostile block: to the library log, never the terminal.
+void toLog(int, const char* message) { logLibrary("exiv2", message); }
 
 QString text(const Exiv2::ExifData& exif, const char* key) {
     const auto it = exif.findKey(Exiv2::ExifKey(key));
@@ -176,8 +176,10 @@ QString colourProfile(QIODevice& device) {
 void prepareMetadata() {
     static std::once_flag once;
     std::call_once(once, [] {
-        Exiv2::LogMsg::setHandler(quiet);
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        // exiv2 formats its messages only at the levels it is set to: none while the log is off.
+        Exiv2::LogMsg::setHandler(toLog);
+        Exiv2::LogMsg::setLevel(libraryLog().isInfoEnabled() ? Exiv2::LogMsg::warn
+                                                             : Exiv2::LogMsg::mute);
         Exiv2::XmpParser::initialize();
     });
 }

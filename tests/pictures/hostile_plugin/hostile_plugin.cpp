@@ -72,8 +72,8 @@ bool allocateEightGiB() {
 }
 
 [[noreturn]] void spinForever() {
-    for (volatile unsigned n = 0;; n = n + 1) {
-    }
+    volatile unsigned n = 0;
+    for (;;) n = n + 1;
 }
 
 class HostileHandler : public QImageIOHandler {

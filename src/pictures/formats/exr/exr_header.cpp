@@ -10,6 +10,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "pictures/core/library_log.h"
 #include "pictures/core/limits.h"
 #include "pictures/formats/exr/exr_stream.h"
 
@@ -45,7 +46,9 @@ int64_t coreSize(exr_const_context_t, void* device) {
     return static_cast<QIODevice*>(device)->size();
 }
 
-void coreError(exr_const_context_t, exr_result_t, const char*) {}  // no printing
+void coreError(exr_const_context_t, exr_result_t, const char* message) {
+    logLibrary("OpenEXR", message);
+}
 
 bool coreAccepts(QIODevice& device) {
     const qint64 start = device.pos();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "pictures/core/library_log.h"
 #include "platform/errors.h"
 
 namespace quorvane::pictures {
@@ -36,9 +37,10 @@ OPJ_BOOL seekTo(OPJ_OFF_T at, void* data) {
     return at >= 0 && at <= device.size() && device.seek(at) ? OPJ_TRUE : OPJ_FALSE;
 }
 
-void ignoreMessage(const char*, void*) {}
+void toLog(const char* message, void*) { logLibrary("OpenJPEG", message); }
 
 void keepError(const char* message, void* data) {
+    logLibrary("OpenJPEG", message);
     *static_cast<QString*>(data) = QString::fromUtf8(message).trimmed();
 }
 
@@ -55,8 +57,8 @@ Jp2Decoder::Jp2Decoder(QIODevice& device, bool forPixels) : device_(device) {
     if (!codec_ || !stream_) fail("OpenJPEG could not start");
     opj_codec_t* codec = codec_.get();
     opj_stream_t* stream = stream_.get();
-    opj_set_info_handler(codec, ignoreMessage, nullptr);
-    opj_set_warning_handler(codec, ignoreMessage, nullptr);
+    opj_set_info_handler(codec, toLog, nullptr);
+    opj_set_warning_handler(codec, toLog, nullptr);
     opj_set_error_handler(codec, keepError, &lastError_);
     opj_stream_set_user_data(stream, &device_, nullptr);
     opj_stream_set_user_data_length(stream, OPJ_UINT64(std::max<qint64>(0, device.size())));

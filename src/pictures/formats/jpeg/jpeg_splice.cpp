@@ -201,8 +201,9 @@ std::vector<SourcePiece> headerPieces(const JpegScanLayout& layout, qint64 heigh
     QByteArray heightBytes(2, '\0');
     heightBytes[0] = char(height >> 8);
     heightBytes[1] = char(height & 0xFF);
-    return {
-        {0, layout.heightAt, {}}, {0, 0, heightBytes}, {layout.heightAt + 2, layout.dataStart, {}}};
+    return {{0, layout.heightAt, {}, {}},
+            {0, 0, heightBytes, {}},
+            {layout.heightAt + 2, layout.dataStart, {}, {}}};
 }
 
 }  // namespace

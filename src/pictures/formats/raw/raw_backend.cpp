@@ -19,6 +19,7 @@
 #include "pictures/core/backends.h"
 #include "pictures/core/exif_orientation.h"
 #include "pictures/core/interruption.h"
+#include "pictures/core/library_log.h"
 #include "pictures/core/limits.h"
 #include "pictures/formats/raw/raw_directories.h"
 #include "pictures/formats/raw/raw_stream.h"
@@ -27,8 +28,6 @@
 namespace quorvane::pictures {
 
 namespace {
-
-Q_LOGGING_CATEGORY(rawLog, "quorvane.raw", QtCriticalMsg)
 
 [[noreturn]] void notARaw() { raise(err::kInvalidPicture, "Invalid camera RAW"); }
 
@@ -80,13 +79,13 @@ QRect scaledOutward(QRect r, QSize from, QSize to) {
 void memoryError(void* data, const char* file, const char* where) {
     static_cast<void>(file);
     *static_cast<bool*>(data) = true;
-    qCWarning(rawLog, "LibRaw: out of memory in %s", where ? where : "?");
+    qCWarning(libraryLog, "LibRaw: out of memory in %s", where ? where : "?");
 }
 
 void dataError(void* data, const char* file, const int offset) {
     static_cast<void>(file);
     *static_cast<bool*>(data) = true;
-    qCWarning(rawLog, "LibRaw: data corrupted at %d", offset);
+    qCWarning(libraryLog, "LibRaw: data corrupted at %d", offset);
 }
 
 // Asked by LibRaw between its stages: a decode that is no longer wanted is cancelled there.
@@ -115,7 +114,7 @@ public:
         raw_->imgdata.params.max_raw_memory_mb = unsigned(limits::kMaxWorkingBytes >> 20);
         const int opened = raw_->open_datastream(&stream_);
         if (opened != LIBRAW_SUCCESS) {
-            qCInfo(rawLog, "LibRaw: %s", libraw_strerror(opened));
+            qCInfo(libraryLog, "LibRaw: %s", libraw_strerror(opened));
             notARaw();
         }
         const auto& sizes = raw_->imgdata.sizes;
@@ -241,7 +240,7 @@ private:
     void checked(int result) const {
         if (interrupted_ || result == LIBRAW_CANCELLED_BY_CALLBACK) throw Interrupted{};
         if (result != LIBRAW_SUCCESS || failed_) {
-            qCInfo(rawLog, "LibRaw: %s", libraw_strerror(result));
+            qCInfo(libraryLog, "LibRaw: %s", libraw_strerror(result));
             notARaw();
         }
     }

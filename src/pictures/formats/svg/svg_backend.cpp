@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "pictures/core/backends.h"
+#include "pictures/core/library_log.h"
 #include "pictures/core/limits.h"
 #include "pictures/formats/svg/svg_head.h"
 #include "platform/errors.h"
@@ -43,9 +44,22 @@ struct ErrorDeleter {
     void operator()(GError* error) const { g_error_free(error); }
 };
 
-// librsvg's and GLib's messages about a file say nothing the user needs: a refused file beeps.
-void quiet(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
-GLogWriterOutput quietWriter(GLogLevelFlags, const GLogField*, gsize, gpointer) {
+// librsvg's and GLib's messages about a file say nothing the user needs (a refused file beeps):
+// they go to the library log, as GLib's plain and its structured messages.
+void toLog(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer) {
+    logLibrary(domain ? domain : "GLib", message);
+}
+GLogWriterOutput toLogWriter(GLogLevelFlags, const GLogField* fields, gsize count, gpointer) {
+    const char* domain = "GLib";
+    const char* message = nullptr;
+    for (gsize i = 0; i < count; ++i) {
+        const bool text = fields[i].length < 0;
+        if (text && qstrcmp(fields[i].key, "GLIB_DOMAIN") == 0)
+            domain = static_cast<const char*>(fields[i].value);
+        if (text && qstrcmp(fields[i].key, "MESSAGE") == 0)
+            message = static_cast<const char*>(fields[i].value);
+    }
+    logLibrary(domain, message);
     return G_LOG_WRITER_HANDLED;
 }
 
@@ -202,8 +216,8 @@ public:
     bool recognises(QByteArrayView head) const override { return svg_head::showsSvg(head); }
 
     void prepare() const override {
-        g_log_set_default_handler(quiet, nullptr);
-        g_log_set_writer_func(quietWriter, nullptr, nullptr);
+        g_log_set_default_handler(toLog, nullptr);
+        g_log_set_writer_func(toLogWriter, nullptr, nullptr);
         try {
             const Handle handle = parse(warmUp());
             const Layout layout = layoutOf(handle.get());

@@ -20,6 +20,7 @@
 #include "pictures/core/backends.h"
 #include "pictures/core/exif_orientation.h"
 #include "pictures/core/interruption.h"
+#include "pictures/core/library_log.h"
 #include "pictures/core/limits.h"
 #include "pictures/formats/tiff/tiff_samples.h"
 #include "platform/errors.h"
@@ -47,8 +48,12 @@ toff_t deviceSize(thandle_t handle) { return toff_t(static_cast<QIODevice*>(hand
 int mapNothing(thandle_t, void**, toff_t*) { return 0; }
 void unmapNothing(thandle_t, void*, toff_t) {}
 
-// A damaged file is refused or shown partly through the return values; libtiff prints nothing.
-int quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+// A damaged file is refused or shown partly through the return values; what libtiff says about
+// it goes to the library log.
+int toLog(TIFF*, void*, const char*, const char* format, va_list arguments) {
+    logLibrary("libtiff", format, arguments);
+    return 1;
+}
 
 // The first directory of the TIFF on the device; closed with the object.
 class TiffFile {
@@ -61,8 +66,8 @@ public:
         });
         std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
                                                                              TIFFOpenOptionsFree);
-        TIFFOpenOptionsSetErrorHandlerExtR(options.get(), quiet, nullptr);
-        TIFFOpenOptionsSetWarningHandlerExtR(options.get(), quiet, nullptr);
+        TIFFOpenOptionsSetErrorHandlerExtR(options.get(), toLog, nullptr);
+        TIFFOpenOptionsSetWarningHandlerExtR(options.get(), toLog, nullptr);
         TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), limits::kMaxDecodedBytes);
         tiff_ =
             TIFFClientOpenExt("picture", "rm", &device, readDevice, writeNothing, seekDevice,
