@@ -1,6 +1,7 @@
 // Prints the accessibility tree of the programs on the session's accessibility bus (AT-SPI), as
 // the screen readers see it: one line per object, its role and name, indented by depth, and its
-// text for objects that have one. For end-to-end runs, which look for a window's texts there.
+// text for objects that have one, and "[selected]" after the selected ones. For end-to-end runs,
+// which look for a window's texts there.
 //   atspi-names
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -38,13 +39,28 @@ QString call(QDBusConnection& bus, const QString& service, const QString& path,
     return reply.arguments().first().toString();
 }
 
+// Whether the state set (two 32-bit words) has ATSPI_STATE_SELECTED.
+bool selected(QDBusConnection& bus, const QString& service, const QString& path) {
+    constexpr int kSelected = 23;  // ATSPI_STATE_SELECTED
+    const QDBusMessage reply = bus.call(
+        QDBusMessage::createMethodCall(service, path, QStringLiteral("org.a11y.atspi.Accessible"),
+                                       QStringLiteral("GetState")),
+        QDBus::Block, 2000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
+    const QDBusArgument words = reply.arguments().first().value<QDBusArgument>();
+    QList<uint> states;
+    words >> states;
+    return !states.isEmpty() && (states.first() >> kSelected & 1u);
+}
+
 void walk(QDBusConnection& bus, const QString& service, const QString& path, int depth) {
     if (depth > kMaxDepth || ++visited > kMaxObjects) return;
     const QString name = property(bus, service, path, "Name").toString();
     const QString role = call(bus, service, path, "org.a11y.atspi.Accessible", "GetRoleName");
     const QString text = call(bus, service, path, "org.a11y.atspi.Text", "GetText", {0, -1});
-    std::printf("%s%s\t%s%s%s\n", QByteArray(depth * 2, ' ').constData(), qPrintable(role),
-                qPrintable(name), text.isEmpty() ? "" : "\t", qPrintable(text));
+    std::printf("%s%s\t%s%s%s%s\n", QByteArray(depth * 2, ' ').constData(), qPrintable(role),
+                qPrintable(name), text.isEmpty() ? "" : "\t", qPrintable(text),
+                selected(bus, service, path) ? "\t[selected]" : "");
     QDBusMessage children = QDBusMessage::createMethodCall(
         service, path, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren"));
     const QDBusMessage reply = bus.call(children, QDBus::Block, 2000);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The overview as a person uses it, in a folder of 41 pictures of five formats, a broken one and
-# one turned by EXIF: G opens "Übersicht – <folder>" with the shown picture selected; its
+# The overview as a person and a screen reader meet it, in a folder of 41 pictures of five
+# formats, a broken one and one turned by EXIF: G opens "Übersicht – <folder>" with the shown
+# picture selected, a list whose 41 items the accessibility tree (AT-SPI) reads by the files'
+# names in natural order, the shown picture's item selected; its
 # thumbnails show the turned photo upright and the broken file marked; arrows and Enter show the
 # picture chosen in the main window, Home and End the first and last in natural order; S sorts
 # by the date taken, and browsing follows. Thumbnails of the shared cache prepared for half the
@@ -9,10 +11,16 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 run_under_xvfb
+# A session bus of the run's own, with the accessibility bus started on it.
+if [ -z "${QV_DBUS:-}" ]; then
+  QV_DBUS=1 exec dbus-run-session -- bash "$0" "$QUORVANE" "$PROBE" "$HELD_QUORVANE"
+fi
+NAMES=$(dirname "$QUORVANE")/atspi-names
 
 [ -x "$HELD_QUORVANE" ] || fail "no test program given"
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
 folder="$work/Bilder"
 mkdir -p "$folder"
 
@@ -67,7 +75,8 @@ PY
 cache_state() { find "$XDG_CACHE_HOME" -printf '%p %s %T@\n' | sort; }
 cache_before=$(cache_state)
 
-QUORVANE_HELD_DECODE_MS=0 QUORVANE_THUMBNAIL_LOG="$work/decoded" "$HELD_QUORVANE" "$folder/bild 2.png" &
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QUORVANE_HELD_DECODE_MS=0 QUORVANE_THUMBNAIL_LOG="$work/decoded" "$HELD_QUORVANE" "$folder/bild 2.png" &
+held=$!
 main=$(wait_for windows_titled "Quorvane - $folder/bild 2.png" 20) || fail "no main window"
 
 # G in the main window; the overview gets the keys that follow.
@@ -90,8 +99,28 @@ choose() {
   echo "$* -> $expected"
 }
 
-# At the smallest size every thumbnail is on screen at once.
+# The overview's list as the accessibility tree reads it: the items' names, "*" before the
+# selected one.
 open_overview
+expected=$(for name in "${names[@]}"; do [ "$name" = "bild 2.png" ] && echo "*$name" || echo "$name"; done)
+for _ in $(seq 50); do
+  "$NAMES" >"$work/tree" 2>/dev/null || true
+  items=$(awk -F'\t' '
+    /^ *[a-z ]+\tÜbersicht – Bilder$/ { win = length($0) - length(substr($0, match($0, /[^ ]/))); next }
+    win != "" && match($0, /[^ ]/) - 1 <= win { win = "" }
+    win == "" { next }
+    /^ *list\tBilder/ { list = match($0, /[^ ]/) - 1; next }
+    list != "" && match($0, /[^ ]/) - 1 <= list { list = "" }
+    list != "" && /^ *list item\t/ { print ($NF == "[selected]" ? "*" : "") $2 }' "$work/tree")
+  [ "$items" = "$expected" ] && break
+  sleep 0.2
+done
+[ "$items" = "$expected" ] || fail "the overview's list reads:
+$items
+$(cat "$work/tree")"
+echo "the accessibility tree reads the overview's 41 items, bild 2.png selected"
+
+# At the smallest size every thumbnail is on screen at once.
 xdotool key minus minus
 red=""
 for _ in $(seq 100); do
@@ -145,7 +174,7 @@ wait_for windows_titled "Quorvane - $folder/bild 1.jpg" 10 >/dev/null ||
   fail "browsing does not follow the overview's order: $(xdotool getwindowname "$main")"
 [ "$(cache_state)" = "$cache_before" ] || fail "the shared cache changed"
 "$PROBE" close "$main"
-wait
+wait "$held"
 
 # 100,000 files, all but the first empty: the overview shows while the folder is read.
 big="$work/big"
