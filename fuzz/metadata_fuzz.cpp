@@ -16,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const QString* text : {&facts.make, &facts.model, &facts.title, &facts.description,
                                 &facts.colourProfile, &facts.dateTaken})
         if (text->size() > pictures::PictureFacts::kMaxTextChars) std::abort();
+    for (const QString* text : {&facts.thumbUri, &facts.thumbMTime})
+        if (text->size() > pictures::PictureFacts::kMaxThumbChars) std::abort();
     if (pictures::unpack(pictures::pack(facts)) != facts) std::abort();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
+#include "pictures/metadata/picture_facts.h"
 #include "pictures/picture_loader.h"
 #include "pictures/worker/worker_pool.h"
 #include "platform/errors.h"
@@ -127,7 +128,9 @@ void Overview::readTaken() {
     QThreadPool::globalInstance()->start([self, read, folder, names, facts]() mutable {
         for (qsizetype i = 0; i < names.size(); ++i) {
             try {
-                facts[i].taken = worker_pool::fileFacts(folder + QLatin1Char('/') + names[i]).taken;
+                const pictures::PictureFacts read =
+                    worker_pool::facts(folder + QLatin1Char('/') + names[i]);
+                facts[i].taken = pictures::takenSeconds(read.dateTaken).value_or(-1);
             } catch (const VbError&) {
             }
         }

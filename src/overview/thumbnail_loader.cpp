@@ -7,6 +7,7 @@
 
 #include "overview/grid_layout.h"
 #include "overview/shared_cache.h"
+#include "pictures/metadata/picture_facts.h"
 #include "pictures/worker/worker_pool.h"
 #include "platform/errors.h"
 #include "platform/file_names.h"
@@ -89,7 +90,7 @@ QImage ThumbnailLoader::fromSharedCache(const Job& job) {
         if (access(file_names::toLocalBytes(thumbnail).constData(), R_OK) != 0) continue;
         try {
             // The thumbnail's texts are read in a worker too, and checked here.
-            const FileFacts facts = worker_pool::fileFacts(thumbnail);
+            const pictures::PictureFacts facts = worker_pool::facts(thumbnail);
             if (!shared_cache::valid(facts.thumbUri, facts.thumbMTime, uri, info.st_mtim.tv_sec))
                 continue;
             // Smaller than needed: the picture is smaller than the square, or the thumbnailer

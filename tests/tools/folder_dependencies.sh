@@ -60,9 +60,10 @@ check() {
       esac
       ;;
     pictures/metadata)
+      # png_texts.h: a thumbnail PNG's texts, read by the PNG format's own reader of them.
       case $include in
-        pictures/metadata/* | pictures/core/* | platform/errors.h) ;;
-        *) broken "$file" "$include" "metadata/ includes only core/" ;;
+        pictures/metadata/* | pictures/core/* | pictures/formats/png/png_texts.h | platform/errors.h) ;;
+        *) broken "$file" "$include" "metadata/ includes only core/ (and the PNG's texts)" ;;
       esac
       ;;
     pictures/colour)

@@ -6,9 +6,14 @@
 #include <cstdint>
 #include <memory>
 
+#include "pictures/formats/png/png_texts.h"
+
 namespace quorvane::pictures {
 
 namespace {
+
+constexpr qsizetype kMaxUriBytes = 2047;
+constexpr qsizetype kMaxMTimeBytes = 31;
 
 quint32 bigEndian32(QByteArrayView b, qsizetype at) {
     return quint32(quint8(b[at])) << 24 | quint32(quint8(b[at + 1])) << 16 |
@@ -218,6 +223,10 @@ MetadataBlocks findBlocks(QByteArrayView f) {
     } else if (f.startsWith("\x89PNG\r\n\x1A\n")) {
         blocks.format = "PNG";
         pngBlocks(f, blocks);
+        // The shared thumbnail cache's texts, which come before the pixels; longer ones than
+        // the cache writes count as none.
+        blocks.thumbUri = pngText(f, "Thumb::URI", kMaxUriBytes);
+        blocks.thumbMTime = pngText(f, "Thumb::MTime", kMaxMTimeBytes);
     } else if (f.size() >= 12 && f.startsWith("RIFF") && f.sliced(8, 4) == "WEBP") {
         blocks.format = "WebP";
         webpBlocks(f, blocks);

@@ -2,8 +2,9 @@
 // The metadata blocks of a picture file, found by walking its container (JPEG segments, PNG
 // chunks, ISO boxes), or through the format's own library where it has one for them (libheif's
 // metadata blocks for HEIF and AVIF, libwebpdemux's chunks for WebP): the EXIF block as a TIFF
-// structure, the XMP packet, the IPTC records, and what the container tells of the picture
-// itself. Each walk is bounded by the bytes it is given; a block that does not fit is left out.
+// structure, the XMP packet, the IPTC records, a PNG's thumbnail texts, and what the container
+// tells of the picture itself. Each walk is bounded by the bytes it is given; a block that does not
+// fit is left out.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -18,7 +19,8 @@ struct MetadataBlocks {
     QByteArrayView iptc;  // IPTC-IIM records
     QByteArray owned;     // the bytes a library handed out, which exif or xmp then view
     QByteArray ownedXmp;
-    bool wholeFileIsTiff = false;  // TIFF: the file itself is the EXIF structure
+    QByteArray thumbUri, thumbMTime;  // a PNG's Thumb::URI and Thumb::MTime texts, UTF-8
+    bool wholeFileIsTiff = false;     // TIFF: the file itself is the EXIF structure
     std::optional<int> bitsPerChannel;
     std::optional<int> nclxPrimaries, nclxTransfer;
     std::optional<int> frames;

@@ -194,6 +194,9 @@ PictureFacts readFacts(QByteArrayView file, QIODevice* device) {
     if (blocks.nclxTransfer) facts.nclxTransfer = *blocks.nclxTransfer;
     if (blocks.frames) facts.frames = *blocks.frames;
     if (blocks.durationMs) facts.durationMs = *blocks.durationMs;
+    facts.thumbUri = plainText(QString::fromUtf8(blocks.thumbUri), PictureFacts::kMaxThumbChars);
+    facts.thumbMTime =
+        plainText(QString::fromUtf8(blocks.thumbMTime), PictureFacts::kMaxThumbChars);
     // Each block on its own: one that throws leaves the others' facts.
     if (!blocks.exif.isEmpty() && (blocks.wholeFileIsTiff || blocks.exif.size() <= kMaxExifBytes)) {
         try {

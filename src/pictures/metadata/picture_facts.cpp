@@ -1,5 +1,7 @@
 #include "pictures/metadata/picture_facts.h"
 
+#include <QDateTime>
+#include <QTimeZone>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -18,8 +20,15 @@ constexpr Text kTexts[] = {
     &PictureFacts::format,     &PictureFacts::colourProfile, &PictureFacts::make,
     &PictureFacts::model,      &PictureFacts::lens,          &PictureFacts::dateTaken,
     &PictureFacts::dateOffset, &PictureFacts::artist,        &PictureFacts::copyright,
-    &PictureFacts::title,      &PictureFacts::description,
+    &PictureFacts::title,      &PictureFacts::description,   &PictureFacts::thumbUri,
+    &PictureFacts::thumbMTime,
 };
+
+int limitOf(Text text) {
+    return text == &PictureFacts::thumbUri || text == &PictureFacts::thumbMTime
+               ? PictureFacts::kMaxThumbChars
+               : PictureFacts::kMaxTextChars;
+}
 constexpr Number kNumbers[] = {
     &PictureFacts::bitsPerChannel,
     &PictureFacts::nclxPrimaries,
@@ -42,12 +51,12 @@ constexpr Number kNumbers[] = {
 
 }  // namespace
 
-QString plainText(const QString& text) {
+QString plainText(const QString& text, int maxChars) {
     // Control characters go, a line break becomes a space, and a surrogate without its pair
     // (which UTF-8 cannot carry) goes; then the text is cut and trimmed, so that the result is
     // its own plain text.
     QString plain;
-    for (qsizetype i = 0; i < text.size() && plain.size() <= PictureFacts::kMaxTextChars; ++i) {
+    for (qsizetype i = 0; i < text.size() && plain.size() <= maxChars; ++i) {
         const QChar c = text[i];
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             plain += c;
@@ -58,8 +67,8 @@ QString plainText(const QString& text) {
             plain += c;
         }
     }
-    if (plain.size() > PictureFacts::kMaxTextChars) {
-        plain.truncate(PictureFacts::kMaxTextChars);
+    if (plain.size() > maxChars) {
+        plain.truncate(maxChars);
         if (plain.back().isHighSurrogate()) plain.chop(1);
     }
     return plain.trimmed();
@@ -68,7 +77,7 @@ QString plainText(const QString& text) {
 QByteArray pack(const PictureFacts& facts) {
     QByteArray bytes;
     for (size_t i = 0; i < std::size(kTexts); ++i) {
-        const QByteArray utf8 = plainText(facts.*kTexts[i]).toUtf8();
+        const QByteArray utf8 = plainText(facts.*kTexts[i], limitOf(kTexts[i])).toUtf8();
         if (utf8.isEmpty()) continue;
         const auto length = std::uint16_t(utf8.size());
         bytes += 't';
@@ -98,7 +107,8 @@ PictureFacts unpack(const QByteArray& bytes) {
             std::memcpy(&length, bytes.constData() + at, sizeof length);
             at += 2;
             if (at + length > bytes.size()) break;
-            facts.*kTexts[index] = plainText(QString::fromUtf8(bytes.constData() + at, length));
+            facts.*kTexts[index] = plainText(QString::fromUtf8(bytes.constData() + at, length),
+                                             limitOf(kTexts[index]));
             at += length;
         } else if (kind == 'n' && index < std::size(kNumbers) &&
                    at + qsizetype(sizeof(double)) <= bytes.size()) {
@@ -111,6 +121,12 @@ PictureFacts unpack(const QByteArray& bytes) {
         }
     }
     return facts;
+}
+
+std::optional<qint64> takenSeconds(const QString& dateTaken) {
+    const QDateTime when = QDateTime::fromString(dateTaken, QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+    if (!when.isValid()) return std::nullopt;
+    return QDateTime(when.date(), when.time(), QTimeZone::utc()).toSecsSinceEpoch();
 }
 
 }  // namespace quorvane::pictures

@@ -1,8 +1,9 @@
 #pragma once
 // What a picture file says about itself beyond its pixels, as plain values: the record the
 // decoding worker reads from the file's metadata and header and hands to the window process.
-// Every text is cut to kMaxTextChars; pack() and unpack() carry it across the worker boundary,
-// and unpack() takes only what fits the record, whatever the bytes hold.
+// Every text is cut to kMaxTextChars (a thumbnail's texts to kMaxThumbChars); pack() and unpack()
+// carry it across the worker boundary, and unpack() takes only what fits the record, whatever the
+// bytes hold.
 
 #include <QByteArray>
 #include <QString>
@@ -12,6 +13,8 @@ namespace quorvane::pictures {
 
 struct PictureFacts {
     static constexpr int kMaxTextChars = 256;
+    // The shared thumbnail cache's URIs are up to 2047 bytes; longer texts count as none.
+    static constexpr int kMaxThumbChars = 2047;
 
     QString format;         // "JPEG", "PNG", ... as the format is called
     QString colourProfile;  // the embedded ICC profile's description
@@ -19,6 +22,9 @@ struct PictureFacts {
     QString dateTaken;   // "YYYY:MM:DD HH:MM:SS" as EXIF writes it
     QString dateOffset;  // "+01:00", where the file names the offset of dateTaken
     QString artist, copyright, title, description;
+    // A thumbnail PNG's Thumb::URI and Thumb::MTime texts, as the shared thumbnail cache writes
+    // them: the original's URI and its modification time in decimal seconds.
+    QString thumbUri, thumbMTime;
 
     std::optional<double> bitsPerChannel;
     std::optional<double> nclxPrimaries, nclxTransfer;  // ITU-T H.273 code points
@@ -34,11 +40,14 @@ struct PictureFacts {
 };
 
 // The record as bytes, and back. unpack() of bytes that are no record gives an empty record (or
-// the fields read before the bytes went wrong); a text is cut to kMaxTextChars either way.
+// the fields read before the bytes went wrong); a text is cut to its limit either way.
 QByteArray pack(const PictureFacts& facts);
 PictureFacts unpack(const QByteArray& bytes);
 
-// The text cut to kMaxTextChars characters, without control characters, trimmed.
-QString plainText(const QString& text);
+// The text cut to maxChars characters, without control characters, trimmed.
+QString plainText(const QString& text, int maxChars = PictureFacts::kMaxTextChars);
+
+// dateTaken as seconds since the epoch, the camera's clock taken as UTC; none when it is no date.
+std::optional<qint64> takenSeconds(const QString& dateTaken);
 
 }  // namespace quorvane::pictures

@@ -29,7 +29,6 @@
 #include "pictures/metadata/picture_facts.h"
 #include "pictures/picture_loader.h"
 #include "pictures/worker/animation_worker.h"
-#include "pictures/worker/file_facts.h"
 #include "pictures/worker/font_folders.h"
 #include "pictures/worker/sandbox.h"
 #include "pictures/worker/worker_protocol.h"
@@ -143,18 +142,7 @@ Reply answer(const Request& request, int fd, int& pixels) {
     const QString name = QStringLiteral("picture");
     try {
         if (fd < 0 || !file.open(fd, QIODevice::ReadOnly)) raise(err::kInvalidPicture);
-        if (request.op == Op::FileFacts) {
-            QByteArray head(file_facts::kHeadBytes, Qt::Uninitialized);
-            const ssize_t got = pread(fd, head.data(), head.size(), 0);
-            const FileFacts facts =
-                file_facts::read(QByteArrayView(head).first(std::max<ssize_t>(got, 0)));
-            reply.taken = facts.taken;
-            const QByteArray uri = facts.thumbUri.toUtf8(), mtime = facts.thumbMTime.toUtf8();
-            std::memcpy(reply.thumbUri, uri.constData(),
-                        std::min<size_t>(uri.size(), sizeof reply.thumbUri - 1));
-            std::memcpy(reply.thumbMTime, mtime.constData(),
-                        std::min<size_t>(mtime.size(), sizeof reply.thumbMTime - 1));
-        } else if (request.op == Op::Open) {
+        if (request.op == Op::Open) {
             const Picture picture = picture_loader::open(file, name);
             reply.width = picture.size.width();
             reply.height = picture.size.height();

@@ -347,23 +347,6 @@ QSize WorkerClient::open(int fd, bool* scalable) {
     return size;
 }
 
-FileFacts WorkerClient::fileFacts(int fd) {
-    Request request;
-    request.op = Op::FileFacts;
-    int pixels = -1;
-    Reply reply = ask(request, fd, pixels);
-    if (pixels >= 0) close(pixels);
-    if (reply.error != 0) failed();
-    // The texts are cut where the worker ended them, or at their buffers' ends.
-    reply.thumbUri[sizeof reply.thumbUri - 1] = 0;
-    reply.thumbMTime[sizeof reply.thumbMTime - 1] = 0;
-    FileFacts facts;
-    facts.taken = reply.taken;
-    facts.thumbUri = QString::fromUtf8(reply.thumbUri);
-    facts.thumbMTime = QString::fromUtf8(reply.thumbMTime);
-    return facts;
-}
-
 bool WorkerClient::decodeRegion(Picture& picture, int fd, QRect region, QSize out,
                                 const std::atomic<bool>* cancelled) {
     Request request;

@@ -10,7 +10,6 @@
 
 #include "pictures/animation/animation_batch.h"
 #include "pictures/metadata/picture_facts.h"
-#include "pictures/worker/file_facts.h"
 #include "pictures/worker/worker_protocol.h"
 #include "platform/picture.h"
 
@@ -55,9 +54,6 @@ public:
     // Throws VbError 481 for what the worker refuses or fails on, or
     // when it dies or hangs; it is then replaced.
     QSize open(int fd, bool* scalable = nullptr);
-    // The facts of the open file `fd` (file_facts::read of its first bytes). Throws VbError 481
-    // when the worker dies or hangs.
-    FileFacts fileFacts(int fd);
     // Decodes the open picture file `fd` into picture as picture_loader::decodeRegion does.
     // Once `cancelled` (when not null) is set, the worker is asked to end the decode between two
     // rows: false then, with picture untouched, unless the pixels had come already.

@@ -97,18 +97,6 @@ Picture open(const QString& path) {
     return picture;
 }
 
-FileFacts fileFacts(const QString& path) {
-    QFile file(path);
-    picture_file::open(file, path);
-    if (inProcess() || file.handle() < 0)
-        return file_facts::read(file.read(file_facts::kHeadBytes));
-    try {
-        return withWorker([&](WorkerClient& worker) { return worker.fileFacts(file.handle()); });
-    } catch (const VbError&) {
-        picture_file::refuse(path);
-    }
-}
-
 bool decode(Picture& picture, QSize shown, QSize visible, const std::atomic<bool>* cancelled) {
     if (picture.isEmpty()) return true;
     const pictures::RegionRequest request =

@@ -19,7 +19,6 @@
 
 #include "pictures/animation/animation_batch.h"
 #include "pictures/metadata/picture_facts.h"
-#include "pictures/worker/file_facts.h"
 #include "platform/picture.h"
 
 namespace quorvane::worker_pool {
@@ -32,10 +31,6 @@ void start();
 Picture open(const QString& path);
 bool decode(Picture& picture, QSize shown, QSize visible = {},
             const std::atomic<bool>* cancelled = nullptr);
-
-// The facts of the file at path (a JPEG's date taken, a thumbnail PNG's texts), read in a worker.
-// Throws VbError 53 when it is missing, 481 when it cannot be read.
-FileFacts fileFacts(const QString& path);
 
 // As picture_loader::decodeRegion. Callable from any thread, several at once: each request
 // waits for an idle worker. A caller that may no longer need the pixels (a zoomed view that
@@ -56,7 +51,8 @@ bool decodeRegion(Picture& picture, QRect region, QSize out,
 pictures::AnimationBatch frames(const QString& path, QSize shown, int first, qint64 budgetBytes,
                                 QRect region = {});
 
-// What the picture file at path says about itself (its metadata, format and colours), read from
+// What the picture file at path says about itself (its metadata, format and colours, a thumbnail
+// PNG's texts), read from
 // the file's descriptor in a third worker of its own, started on the first call, so that it never
 // waits for a decode. Throws VbError 53 or 481 as open() does.
 pictures::PictureFacts facts(const QString& path);

@@ -26,16 +26,7 @@ constexpr char kRoomVariable[] = "QUORVANE_DECODE_ROOM";
 // Cancel: sent while a Decode is under way, when its pixels are no longer wanted. The worker ends
 // that decode between two rows and replies `interrupted`, or, when the decode was done already,
 // has replied as usual; either way the Decode gets one reply, and the Cancel none.
-// FileFacts: what the file's first bytes tell without decoding: a JPEG's EXIF date taken, a PNG's
-// Thumb::URI and Thumb::MTime texts (the shared thumbnail cache's).
-enum class Op : std::uint32_t {
-    Open = 1,
-    Decode = 2,
-    Frames = 3,
-    Cancel = 4,
-    Facts = 5,
-    FileFacts = 6
-};
+enum class Op : std::uint32_t { Open = 1, Decode = 2, Frames = 3, Cancel = 4, Facts = 5 };
 
 struct Request {
     Op op = Op::Open;
@@ -63,11 +54,6 @@ struct Reply {
     // for the same request again with its room given.
     std::uint32_t needsRoom = 0;
     std::uint32_t scalable = 0;  // Open: a vector picture, drawn at any scale
-    // FileFacts: seconds since the epoch as the camera's clock read, -1 for none; the texts, each
-    // NUL-terminated, empty for none or one too long to hold.
-    std::int64_t taken = -1;
-    char thumbUri[2048] = {};
-    char thumbMTime[32] = {};
 };
 
 // Sends one message of `size` bytes over the channel `socket`, with the descriptor `fd` attached

@@ -1,15 +1,22 @@
 // What a picture file says about itself, read in the decoding worker: a camera's JPEG, HEIC and
-// PNG with EXIF, a WebP with XMP, a picture without metadata, and hostile metadata blocks that
-// give what could be read and nothing more, without harm to the worker.
+// PNG with EXIF, a WebP with XMP, a picture without metadata, hostile metadata blocks that give
+// what could be read and nothing more, without harm to the worker, and what the overview reads:
+// the date taken and a thumbnail PNG's texts.
 #include "pictures/metadata/metadata_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
+#include <QTimeZone>
+#include <QtEndian>
 #include <functional>
+#include <optional>
 
 #include "pictures/metadata/picture_facts.h"
 #include "pictures/worker/worker_pool.h"
@@ -203,6 +210,117 @@ TEST(PictureMetadata, HostileBlocksGiveWhatCouldBeReadAndLeaveTheWorkerWell) {
         // The same worker answers: it neither died nor was replaced.
         EXPECT_EQ(worker_pool::factsWorkerPid(), before);
     }
+}
+
+// A JPEG start with an APP1 EXIF block in either byte order: IFD0 pointing to an Exif IFD with
+// DateTimeOriginal of `type` (2: ASCII).
+QByteArray exifDateJpeg(const QByteArray& date, bool bigEndian, quint16 type = 2) {
+    QByteArray tiff;
+    const auto u16 = [&](quint16 v) {
+        char b[2];
+        bigEndian ? qToBigEndian(v, b) : qToLittleEndian(v, b);
+        tiff.append(b, 2);
+    };
+    const auto u32 = [&](quint32 v) {
+        char b[4];
+        bigEndian ? qToBigEndian(v, b) : qToLittleEndian(v, b);
+        tiff.append(b, 4);
+    };
+    tiff.append(bigEndian ? QByteArray("MM\0*", 4) : QByteArray("II*\0", 4));
+    u32(8);  // IFD0 at 8
+    u16(1);  // one entry: the Exif IFD's pointer
+    u16(0x8769), u16(4), u32(1), u32(26);
+    u32(0);  // no next IFD; the Exif IFD at 26
+    u16(1);
+    u16(0x9003), u16(type), u32(20), u32(44);
+    u32(0);
+    tiff.append(date).append('\0');  // at 44
+    QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray jpeg("\xFF\xD8", 2);
+    jpeg.append("\xFF\xE0\x00\x04\x00\x00", 6);  // an APP0 before it, empty
+    jpeg.append("\xFF\xE1", 2);
+    const quint16 length = quint16(app1.size() + 2);
+    jpeg.append(char(length >> 8)).append(char(length & 0xFF)).append(app1);
+    jpeg.append("\xFF\xDA\x00\x02", 4);
+    return jpeg;
+}
+
+qint64 utc(int y, int mo, int d, int h, int mi, int s) {
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone::utc()).toSecsSinceEpoch();
+}
+
+QByteArray pngWithTexts(const QList<std::pair<QString, QString>>& texts) {
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    for (const auto& [key, value] : texts) image.setText(key, value);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "png").write(image);
+    return bytes;
+}
+
+// What the overview asks of every file: when a photo was taken (its EXIF date in either byte
+// order, the camera's clock as UTC), and a thumbnail PNG's shared-cache texts; anything
+// malformed, cut short or missing gives none.
+TEST(PictureMetadata, DateTakenAndThumbnailTexts) {
+    const QByteArray little = exifDateJpeg("2021:07:14 09:30:05", false);
+    const QByteArray png = pngWithTexts({{"Software", "x"},
+                                         {"Thumb::URI", "file:///home/a/b%20c.jpg"},
+                                         {"Thumb::MTime", "1700000000"}});
+    // Qt writes a text longer than 40 characters as zTXt, one beyond Latin-1 as iTXt.
+    const QString longUri = "file:///home/anna/Bilder/Urlaub%202024/" + QString(60, 'x') + ".jpg";
+    const QString utf8Uri = QString::fromUtf8("file:///home/anna/Bilder/Ü€.jpg");
+    const QString longestUri = "file:///" + QString(2047 - 8, 'a');
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        std::optional<qint64> taken;
+        QString uri, mtime;
+    } cases[] = {
+        {"little-endian", little, utc(2021, 7, 14, 9, 30, 5)},
+        {"big-endian", exifDateJpeg("1999:12:31 23:59:59", true), utc(1999, 12, 31, 23, 59, 59)},
+        {"a blank date, as cameras without a clock write",
+         exifDateJpeg("    :  :     :  :  ", false)},
+        {"a date that is none", exifDateJpeg("2021:13:40 25:00:00", false)},
+        {"the tag of another type", exifDateJpeg("2021:07:14 09:30:05", false, 7)},
+        {"cut short within the block", little.first(little.size() - 30)},
+        {"no JPEG", "GIF89a" + little.mid(2)},
+        {"nothing", QByteArray()},
+        {"tEXt", png, {}, "file:///home/a/b%20c.jpg", "1700000000"},
+        {"zTXt", pngWithTexts({{"Thumb::URI", longUri}}), {}, longUri},
+        {"iTXt", pngWithTexts({{"Thumb::URI", utf8Uri}}), {}, utf8Uri},
+        {"the longest URI", pngWithTexts({{"Thumb::URI", longestUri}}), {}, longestUri},
+        {"no texts", pngWithTexts({})},
+        {"a URI too long to keep", pngWithTexts({{"Thumb::URI", longestUri + "a"}})},
+        {"an MTime too long to keep", pngWithTexts({{"Thumb::MTime", QString(32, '1')}})},
+        {"cut before the chunk ends", png.first(40)},
+        {"no PNG", "x" + png.mid(1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // As the record arrives from the worker.
+        const PictureFacts f =
+            pictures::unpack(pictures::pack(pictures::readFacts(c.bytes, nullptr)));
+        EXPECT_EQ(pictures::takenSeconds(f.dateTaken), c.taken);
+        EXPECT_EQ(f.thumbUri, c.uri);
+        EXPECT_EQ(f.thumbMTime, c.mtime);
+    }
+}
+
+TEST(PictureMetadata, TheWorkerReadsTheDateAndTheThumbnailTexts) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(
+        testing::writeBytes(dir.filePath("a.jpg"), exifDateJpeg("2021:07:14 09:30:05", true)));
+    const QString uri = "file:///" + QString(2047 - 8, 'u');
+    ASSERT_TRUE(testing::writeBytes(dir.filePath("t.png"),
+                                    pngWithTexts({{"Thumb::URI", uri}, {"Thumb::MTime", "12"}})));
+    ASSERT_FALSE(worker_pool::inProcess());
+    EXPECT_EQ(pictures::takenSeconds(worker_pool::facts(dir.filePath("a.jpg")).dateTaken),
+              utc(2021, 7, 14, 9, 30, 5));
+    const PictureFacts thumb = worker_pool::facts(dir.filePath("t.png"));
+    EXPECT_EQ(thumb.thumbUri, uri);
+    EXPECT_EQ(thumb.thumbMTime, "12");
 }
 
 }  // namespace
