@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -47,9 +48,13 @@ void load(const QString& path, size_t size) {
     }
     picture_loader::decode(picture, shown, QSize(1920, 1080));
     check(!picture.pixels.isNull(), "decoded without pixels");
-    check(picture.pixels.width() <= picture.size.width() &&
-              picture.pixels.height() <= picture.size.height(),
+    // A drawing is drawn at the size it is shown at, above its own size too.
+    check(picture.scalable || (picture.pixels.width() <= picture.size.width() &&
+                               picture.pixels.height() <= picture.size.height()),
           "more pixels than the picture has");
+    check(picture.pixels.width() <= std::max(picture.size.width(), 1920) &&
+              picture.pixels.height() <= std::max(picture.size.height(), 1080),
+          "more pixels than the picture has or the screen shows");
     check(QRect(QPoint(), picture.size).contains(picture.shownRegion()),
           "region outside the picture");
     check(picture.pixels.sizeInBytes() <= picture_loader::kMaxDecodedBytes,
